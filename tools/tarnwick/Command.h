@@ -1,0 +1,34 @@
+// The command table of the `tarnwick` toolbox. Each group of commands registers itself from its own file:
+//   static const tw::tool::Registration xml{"xml", "format FILE", "print a document written back", RunXml};
+// The handler receives the words after the group name and returns the exit code (0 or 1).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tw::tool {
+
+using Arguments = std::vector<std::string>;
+using Handler = int (*)(const Arguments& arguments);
+
+struct Registration {
+    Registration(const char* group, const char* usage, const char* summary, Handler handler);
+};
+
+// Removes "--name VALUE" (or "--name=VALUE") from the arguments and returns VALUE; "" when absent.
+// Throws UsageError when the option is given without a value.
+std::string TakeOption(Arguments& arguments, const std::string& name);
+// Removes every "--name VALUE" and returns the values in order.
+std::vector<std::string> TakeRepeatedOption(Arguments& arguments, const std::string& name);
+// Removes the flag "--name" and answers whether it was there.
+bool TakeFlag(Arguments& arguments, const std::string& name);
+
+// Wrong words on the command line: printed with the group's usage, exit code 1.
+struct UsageError {
+    std::string message;
+};
+
+// Attaches the machine named by --machine (removed from the arguments) or TARNWICK_MACHINE.
+void AttachMachineFrom(Arguments& arguments);
+
+} // namespace tw::tool

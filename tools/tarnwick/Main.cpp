@@ -1,0 +1,120 @@
+// The `tarnwick` toolbox: finds the command group named first and runs it; errors end with exit code 1.
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+
+#include "Command.h"
+#include "platform/posix/Machine.h"
+
+namespace tw::tool {
+
+namespace {
+
+struct Entry {
+    const char* usage;
+    const char* summary;
+    Handler handler;
+};
+
+std::multimap<std::string, Entry>& Table() {
+    static std::multimap<std::string, Entry> table;
+    return table;
+}
+
+void PrintUsage(FILE* out, const std::string& only = {}) {
+    std::fprintf(out, "usage: tarnwick [--machine DIR] COMMAND ...\n\n");
+    for (const auto& [group, entry] : Table())
+        if (only.empty() || group == only)
+            std::fprintf(out, "  tarnwick %s %-40s %s\n", group.c_str(), entry.usage, entry.summary);
+}
+
+bool TakeValue(Arguments& arguments, const std::string& name, std::string& value) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == "--") return false;
+        if (word == name) {
+            if (i + 1 >= arguments.size()) throw UsageError{name + " needs a value"};
+            value = arguments[i + 1];
+            arguments.erase(arguments.begin() + i, arguments.begin() + i + 2);
+            return true;
+        }
+        if (word.starts_with(name + "=")) {
+            value = word.substr(name.size() + 1);
+            arguments.erase(arguments.begin() + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Registration::Registration(const char* group, const char* usage, const char* summary, Handler handler) {
+    Table().emplace(group, Entry{usage, summary, handler});
+}
+
+std::string TakeOption(Arguments& arguments, const std::string& name) {
+    std::string value;
+    TakeValue(arguments, name, value);
+    return value;
+}
+
+std::vector<std::string> TakeRepeatedOption(Arguments& arguments, const std::string& name) {
+    std::vector<std::string> values;
+    for (std::string value; TakeValue(arguments, name, value);) values.push_back(value);
+    return values;
+}
+
+bool TakeFlag(Arguments& arguments, const std::string& name) {
+    for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == name) {
+            arguments.erase(arguments.begin() + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AttachMachineFrom(Arguments& arguments) {
+    std::string folder = TakeOption(arguments, "--machine");
+    if (!folder.empty()) platform::posix::AttachMachine(folder);
+    else platform::posix::CurrentMachine();
+}
+
+int Run(Arguments arguments) {
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
+        PrintUsage(arguments.empty() ? stderr : stdout);
+        return arguments.empty() ? 1 : 0;
+    }
+    // --machine may stand before the command; it is handed on to the command's own arguments.
+    Arguments machine;
+    if (arguments[0] == "--machine" && arguments.size() >= 2) {
+        machine = {arguments[0], arguments[1]};
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.empty()) return PrintUsage(stderr), 1;
+    const std::string group = arguments[0];
+    auto entry = Table().find(group);
+    if (entry == Table().end()) {
+        std::fprintf(stderr, "tarnwick: unknown command '%s'\n", group.c_str());
+        PrintUsage(stderr);
+        return 1;
+    }
+    arguments.erase(arguments.begin());
+    if (TakeFlag(arguments, "--help")) return PrintUsage(stdout, group), 0;
+    arguments.insert(arguments.end(), machine.begin(), machine.end());
+    try {
+        return entry->second.handler(arguments);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tarnwick %s: %s\n", group.c_str(), error.message.c_str());
+        PrintUsage(stderr, group);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarnwick %s: %s\n", group.c_str(), error.what());
+    }
+    return 1;
+}
+
+} // namespace tw::tool
+
+int main(int argc, char** argv) { return tw::tool::Run(tw::tool::Arguments(argv + 1, argv + argc)); }
