@@ -1,6 +1,7 @@
-// The command table of the `tarnwick` toolbox. Each group of commands registers itself from its own file:
-//   static const tw::tool::Registration xml{"xml", "format FILE", "print a document written back", RunXml};
-// The handler receives the words after the group name and returns the exit code (0 or 1).
+// The command table of the `tarnwick` toolbox. Each command registers itself from the file of its group:
+//   static const tw::tool::Registration xmlFormat{"xml format", "FILE", "print a document written back", Run};
+// A command is named by one or two words; the handler receives the words after the name (and the
+// --machine option when it stood before the name) and returns the exit code (0 or 1).
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ using Arguments = std::vector<std::string>;
 using Handler = int (*)(const Arguments& arguments);
 
 struct Registration {
-    Registration(const char* group, const char* usage, const char* summary, Handler handler);
+    Registration(const char* name, const char* usage, const char* summary, Handler handler);
 };
 
 // Removes "--name VALUE" (or "--name=VALUE") from the arguments and returns VALUE; "" when absent.

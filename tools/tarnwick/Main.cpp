@@ -17,16 +17,16 @@ struct Entry {
     Handler handler;
 };
 
-std::multimap<std::string, Entry>& Table() {
-    static std::multimap<std::string, Entry> table;
+std::map<std::string, Entry>& Table() {
+    static std::map<std::string, Entry> table;
     return table;
 }
 
 void PrintUsage(FILE* out, const std::string& only = {}) {
     std::fprintf(out, "usage: tarnwick [--machine DIR] COMMAND ...\n\n");
-    for (const auto& [group, entry] : Table())
-        if (only.empty() || group == only)
-            std::fprintf(out, "  tarnwick %s %-40s %s\n", group.c_str(), entry.usage, entry.summary);
+    for (const auto& [name, entry] : Table())
+        if (only.empty() || name == only || name.starts_with(only + " "))
+            std::fprintf(out, "  tarnwick %s %s\n      %s\n", name.c_str(), entry.usage, entry.summary);
 }
 
 bool TakeValue(Arguments& arguments, const std::string& name, std::string& value) {
@@ -50,8 +50,8 @@ bool TakeValue(Arguments& arguments, const std::string& name, std::string& value
 
 } // namespace
 
-Registration::Registration(const char* group, const char* usage, const char* summary, Handler handler) {
-    Table().emplace(group, Entry{usage, summary, handler});
+Registration::Registration(const char* name, const char* usage, const char* summary, Handler handler) {
+    Table().emplace(name, Entry{usage, summary, handler});
 }
 
 std::string TakeOption(Arguments& arguments, const std::string& name) {
@@ -94,14 +94,17 @@ int Run(Arguments arguments) {
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     if (arguments.empty()) return PrintUsage(stderr), 1;
-    const std::string group = arguments[0];
+    // The longest registered name wins: "machine init" before "machine".
+    std::string group = arguments[0];
+    std::size_t words = 1;
+    if (arguments.size() >= 2 && Table().count(group + " " + arguments[1])) group += " " + arguments[1], words = 2;
     auto entry = Table().find(group);
     if (entry == Table().end()) {
         std::fprintf(stderr, "tarnwick: unknown command '%s'\n", group.c_str());
-        PrintUsage(stderr);
+        PrintUsage(stderr, group);
         return 1;
     }
-    arguments.erase(arguments.begin());
+    arguments.erase(arguments.begin(), arguments.begin() + words);
     if (TakeFlag(arguments, "--help")) return PrintUsage(stdout, group), 0;
     arguments.insert(arguments.end(), machine.begin(), machine.end());
     try {
