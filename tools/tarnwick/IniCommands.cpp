@@ -1,0 +1,45 @@
+// tarnwick ini get|set: INI files of the machine through the engine's INI class.
+#include <cstdio>
+
+#include "Command.h"
+#include "platform/AsciiCase.h"
+#include "system/nvIniFile.h"
+
+namespace tw::tool {
+
+namespace {
+
+int Get(const Arguments& words) {
+    Arguments arguments = words;
+    AttachMachineFrom(arguments);
+    if (arguments.size() != 3) throw UsageError{"expected FILE SECTION KEY"};
+    system::TnvIniFile file(arguments[0], true, true, true, true, true);
+    std::vector<std::string> keys;
+    file.ReadSection(arguments[1], keys);
+    for (const auto& key : keys) {
+        if (SameText(key, arguments[2])) {
+            std::printf("%s\n", file.ReadString(arguments[1], arguments[2], "").c_str());
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "tarnwick ini: no key '%s' in [%s] of %s\n", arguments[2].c_str(), arguments[1].c_str(),
+                 arguments[0].c_str());
+    return 1;
+}
+
+int Set(const Arguments& words) {
+    Arguments arguments = words;
+    AttachMachineFrom(arguments);
+    if (arguments.size() != 4) throw UsageError{"expected FILE SECTION KEY VALUE"};
+    if (arguments[2].empty()) throw UsageError{"KEY must not be empty"};
+    system::WriteIniString(arguments[0], arguments[1], arguments[2], arguments[3]);
+    system::FlushIniFiles();
+    return 0;
+}
+
+const Registration get{"ini get", "FILE SECTION KEY", "print a value of an INI file of the machine", Get};
+const Registration set{"ini set", "FILE SECTION KEY VALUE", "write a value into an INI file of the machine", Set};
+
+} // namespace
+
+} // namespace tw::tool
