@@ -1,0 +1,161 @@
+// Files on the emulated machine: dispositions, read-only files, sharing modes and attributes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Files.h"
+#include "platform/WinError.h"
+#include "support/TempMachine.h"
+
+namespace tw::platform {
+namespace {
+
+std::string ReadAll(FileHandle& file) {
+    std::string text(4096, '\0');
+    uint32_t read = 0;
+    file.Seek(0, FILE_BEGIN);
+    file.Read(text.data(), static_cast<uint32_t>(text.size()), read);
+    text.resize(read);
+    return text;
+}
+
+void Write(FileHandle& file, const std::string& text) {
+    uint32_t written = 0;
+    ASSERT_TRUE(file.Write(text.data(), static_cast<uint32_t>(text.size()), written));
+    ASSERT_EQ(written, text.size());
+}
+
+TEST(FilesTest, CreationDispositions) {
+    test::TempMachine machine;
+    EXPECT_EQ(CreateFile("C:\\f.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CreateFile("C:\\missing\\f.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    {
+        auto file = CreateFile("C:\\f.txt", GENERIC_WRITE, 0, CREATE_NEW);
+        ASSERT_NE(file, nullptr);
+        Write(*file, "hello");
+    }
+    EXPECT_EQ(CreateFile("C:\\F.TXT", GENERIC_WRITE, 0, CREATE_NEW), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    {
+        auto file = CreateFile("C:\\f.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(ReadAll(*file), "hello");
+    }
+    auto truncated = CreateFile("C:\\f.txt", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(truncated, nullptr);
+    EXPECT_EQ(truncated->Size(), 0);
+}
+
+TEST(FilesTest, ReadOnlyFilesRefuseWritesAndDeletion) {
+    test::TempMachine machine;
+    CreateFile("C:\\ro.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_TRUE(SetFileAttributes("C:\\ro.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributes("C:\\ro.txt"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(CreateFile("C:\\ro.txt", GENERIC_WRITE, 0, OPEN_EXISTING), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFile("C:\\ro.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_NE(CreateFile("C:\\ro.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), nullptr);
+    ASSERT_TRUE(SetFileAttributes("C:\\ro.txt", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributes("C:\\ro.txt"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFile("C:\\ro.txt"));
+}
+
+TEST(FilesTest, NewFilesAndFoldersHaveWindowsDefaultAttributes) {
+    test::TempMachine machine;
+    CreateFile("C:\\new.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    EXPECT_EQ(GetFileAttributes("C:\\new.txt"), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(GetFileAttributes("C:\\WINDOWS"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributes("C:\\nothing"), INVALID_FILE_ATTRIBUTES);
+}
+
+struct ShareCase {
+    uint32_t firstAccess, firstShare, secondAccess, secondShare;
+    bool secondOpens;
+};
+
+TEST(FilesTest, SharingModesDecideWhetherASecondOpenSucceeds) {
+    test::TempMachine machine;
+    CreateFile("C:\\s.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    const uint32_t R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
+    const ShareCase cases[] = {
+        {R, SR, R, SR, true},          {R, SR, W, SR | SW, false},  {R | W, SR, R, SR | SW, true},
+        {R, SR | SW, R, SW, false},
+        {R | W, SR, R, SR, false},     {R | W, SR | SW, R, SR | SW, true}, {R, 0, R, SR | SW, false},
+        {W, SR, R, SR | SW, true},     {R, SR | SW, R | W, SR | SW, true},
+    };
+    for (const auto& c : cases) {
+        auto first = CreateFile("C:\\s.txt", c.firstAccess, c.firstShare, OPEN_EXISTING);
+        ASSERT_NE(first, nullptr);
+        auto second = CreateFile("C:\\s.txt", c.secondAccess, c.secondShare, OPEN_EXISTING);
+        EXPECT_EQ(second != nullptr, c.secondOpens)
+            << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
+        if (!second) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        }
+    }
+}
+
+TEST(FilesTest, OpenFilesWithoutDeleteSharingCannotBeDeletedOrReplaced) {
+    test::TempMachine machine;
+    CreateFile("C:\\held.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    CreateFile("C:\\other.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    {
+        auto held = CreateFile("C:\\held.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_FALSE(DeleteFile("C:\\held.txt"));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_FALSE(MoveFile("C:\\other.txt", "C:\\held.txt", true));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_TRUE(MoveFile("C:\\other.txt", "C:\\held.txt", true));
+    EXPECT_FALSE(FileExists("C:\\other.txt"));
+}
+
+TEST(FilesTest, MovingRenamesAndKeepsExistingTargetsUnlessAsked) {
+    test::TempMachine machine;
+    CreateFile("C:\\a.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    CreateFile("C:\\b.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    EXPECT_FALSE(MoveFile("C:\\a.txt", "C:\\b.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(MoveFile("C:\\a.txt", "C:\\A-Renamed.txt"));
+    EXPECT_TRUE(MoveFile("C:\\a-renamed.TXT", "C:\\a-renamed.txt"));
+    EXPECT_TRUE(std::filesystem::exists(machine.HostPath("a-renamed.txt")));
+    EXPECT_FALSE(std::filesystem::exists(machine.HostPath("A-Renamed.txt")));
+}
+
+TEST(FilesTest, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {
+    test::TempMachine machine;
+    EXPECT_TRUE(CreateDirectory("C:\\Dir"));
+    EXPECT_FALSE(CreateDirectory("C:\\DIR"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectory("C:\\No\\Such"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    CreateFile("C:\\Dir\\f", GENERIC_WRITE, 0, CREATE_NEW);
+    EXPECT_FALSE(RemoveDirectory("C:\\Dir"));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(DeleteFile("C:\\dir\\F"));
+    EXPECT_TRUE(RemoveDirectory("C:\\dir"));
+}
+
+TEST(FilesTest, HandlesReadWriteSeekTruncateAndKeepTimes) {
+    test::TempMachine machine;
+    auto file = CreateFile("C:\\t.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(file, nullptr);
+    Write(*file, "0123456789");
+    EXPECT_EQ(file->Seek(4, FILE_BEGIN), 4);
+    ASSERT_TRUE(file->SetEndOfFile());
+    EXPECT_EQ(file->Size(), 4);
+    EXPECT_EQ(file->Seek(-2, FILE_END), 2);
+    EXPECT_EQ(ReadAll(*file), "0123");
+    const FileTime when = 127000000000000000ull; // a day in 2003
+    ASSERT_TRUE(file->SetLastWriteTime(when));
+    FileTime read = 0;
+    ASSERT_TRUE(file->GetLastWriteTime(read));
+    EXPECT_EQ(read, when);
+}
+
+} // namespace
+} // namespace tw::platform
