@@ -1,0 +1,27 @@
+// How the expression language reads its string values as numbers and truth values, and writes them back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tw::script {
+
+// Optional leading spaces, an optional sign, digits, optionally "." and digits, optionally an exponent;
+// nothing else. Text that breaks the rule, or whose value lies beyond the double range, reads as 0.
+double ReadNumber(std::string_view text);
+// The general number format: at most 15 significant digits, no trailing zeros, exponent form ("1E20",
+// "1E-5") for very large or very small magnitudes.
+std::string FormatNumber(double value);
+// A decimal integer ("$" introduces a hexadecimal one); false when the text is none or out of range.
+bool TryReadInteger(std::string_view text, int32_t& value);
+int32_t ReadInteger(std::string_view text, int32_t fallback = 0);
+// True exactly when the first character is "1".
+inline bool IsTrue(std::string_view text) {
+    return !text.empty() && text.front() == '1';
+}
+inline std::string TruthText(bool value) {
+    return value ? "1" : "0";
+}
+
+} // namespace tw::script
