@@ -69,3 +69,20 @@ bool DeleteFile(std::string_view path);
 bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting = false);
 
 } // namespace tw::platform
+
+// ---- Restart-time renames and short names (their emulation is in posix/Restart.cpp and posix/FileFind.cpp).
+namespace tw::platform {
+
+constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr uint32_t MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+constexpr uint32_t ERROR_CALL_NOT_IMPLEMENTED = 120;
+
+// MoveFileEx: with MOVEFILE_DELAY_UNTIL_REBOOT the rename (or, with an empty `to`, the deletion) is recorded
+// for the next restart, which Windows 9x cannot do (ERROR_CALL_NOT_IMPLEMENTED); otherwise as MoveFile.
+bool MoveFileEx(std::string_view from, std::string_view to, uint32_t flags);
+
+// The short (8.3) form of an existing path. The machine's drives keep no short names, as NTFS volumes without
+// them: the result is the full path with the case of the entries found. "" when the path does not exist.
+std::string GetShortPathName(std::string_view path);
+
+} // namespace tw::platform

@@ -1,0 +1,69 @@
+// Splitting a Windows command line into words, by the rules of CommandLineToArgv.
+#include "platform/Process.h"
+
+namespace tw::platform {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The program name: up to the closing quote when quoted, else up to the first blank; backslashes are plain.
+std::string TakeProgram(std::string_view& rest) {
+    std::string word;
+    if (!rest.empty() && rest[0] == '"') {
+        const auto close = rest.find('"', 1);
+        word = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+    } else {
+        std::size_t end = 0;
+        while (end < rest.size() && !IsBlank(rest[end])) ++end;
+        word = rest.substr(0, end);
+        rest.remove_prefix(end);
+    }
+    return word;
+}
+
+std::string TakeArgument(std::string_view& rest) {
+    std::string word;
+    bool quoted = false;
+    std::size_t i = 0;
+    while (i < rest.size() && (quoted || !IsBlank(rest[i]))) {
+        std::size_t slashes = 0;
+        while (i < rest.size() && rest[i] == '\\') ++slashes, ++i;
+        if (i < rest.size() && rest[i] == '"') {
+            word.append(slashes / 2, '\\');
+            if (slashes % 2) {
+                word += '"';
+            } else if (quoted && i + 1 < rest.size() && rest[i + 1] == '"') {
+                word += '"', ++i; // "" inside quotes is a quote
+            } else {
+                quoted = !quoted;
+            }
+            ++i;
+        } else {
+            word.append(slashes, '\\');
+            if (slashes == 0 && i < rest.size()) word += rest[i++];
+        }
+    }
+    rest.remove_prefix(i);
+    return word;
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+    std::vector<std::string> words;
+    std::string_view rest = commandLine;
+    while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
+    if (rest.empty()) return words;
+    words.push_back(TakeProgram(rest));
+    while (true) {
+        while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
+        if (rest.empty()) return words;
+        words.push_back(TakeArgument(rest));
+    }
+}
+
+} // namespace tw::platform

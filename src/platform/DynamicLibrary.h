@@ -1,0 +1,29 @@
+// Libraries of the Windows machine: LoadLibraryEx, GetProcAddress and FreeLibrary (when the handle goes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tw::platform {
+
+constexpr uint32_t LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
+constexpr uint32_t ERROR_BAD_EXE_FORMAT = 193;
+
+class DynamicLibrary {
+  public:
+    virtual ~DynamicLibrary() = default; // FreeLibrary
+    // The exported symbol, or nullptr with ERROR_PROC_NOT_FOUND.
+    virtual void* GetProcAddress(std::string_view name) = 0;
+};
+
+// Loads a library by path; a bare name is looked for in the current, system and Windows folders.
+// nullptr with ERROR_MOD_NOT_FOUND when there is no such file, ERROR_BAD_EXE_FORMAT when it does not load.
+std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t flags = 0);
+
+// Whether the machine can load or run the file as a program image of the host's own kind. (Windows images
+// are recognised by their MZ and PE headers wherever the machine is, so this adds the host's images.)
+bool IsHostProgramImage(std::string_view path);
+
+} // namespace tw::platform

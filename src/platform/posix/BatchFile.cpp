@@ -1,0 +1,154 @@
+// The batch runner. Every path is resolved before the fork, so the child process uses system calls only: it
+// may not allocate memory after a fork from a threaded process.
+#include "platform/posix/BatchFile.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/AsciiCase.h"
+#include "platform/posix/HostFiles.h"
+
+namespace tw::platform::posix {
+
+namespace {
+
+enum class Op { Label, Goto, Delete, RemoveFolder, GotoIfExists, GotoIfMissing };
+
+struct Command {
+    Op op;
+    std::string path;  // host path, for the file operations and the tests
+    std::string label; // for labels and jumps
+    std::size_t target = 0;
+};
+
+// A backward jump waits a little, so a loop that waits for a file to become free does not spin.
+constexpr long kJumpPauseNanoseconds = 10'000'000;
+// A loop that can never end (a file that cannot be deleted) gives up after about ten minutes.
+constexpr long kMaxJumps = 60'000;
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The next word: a quoted string, or up to the next blank.
+std::string_view TakeWord(std::string_view& rest) {
+    rest = Trim(rest);
+    std::string_view word;
+    if (!rest.empty() && rest[0] == '"') {
+        const auto close = rest.find('"', 1);
+        word = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+    } else {
+        auto end = rest.find_first_of(" \t");
+        word = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    }
+    return word;
+}
+
+bool Parse(std::string_view line, Command& command) {
+    line = Trim(line);
+    if (line.starts_with('@')) line.remove_prefix(1);
+    if (line.starts_with(':')) return command = {Op::Label, {}, std::string(Trim(line.substr(1))), 0}, true;
+    std::string_view rest = line;
+    const std::string verb = LowerCase(TakeWord(rest));
+    if (verb == "goto") return command = {Op::Goto, {}, std::string(TakeWord(rest)), 0}, true;
+    if (verb == "del" || verb == "erase" || verb == "rd" || verb == "rmdir") {
+        const std::string host = HostPathOf(TakeWord(rest));
+        if (host.empty()) return false;
+        command = {verb == "del" || verb == "erase" ? Op::Delete : Op::RemoveFolder, host, {}, 0};
+        return true;
+    }
+    if (verb != "if") return false;
+    std::string_view word = TakeWord(rest);
+    const bool negated = SameText(word, "not");
+    if (negated) word = TakeWord(rest);
+    if (!SameText(word, "exist")) return false;
+    const std::string host = HostPathOf(TakeWord(rest));
+    if (host.empty() || !SameText(TakeWord(rest), "goto")) return false;
+    command = {negated ? Op::GotoIfMissing : Op::GotoIfExists, host, std::string(TakeWord(rest)), 0};
+    return true;
+}
+
+std::vector<Command> ParseFile(const std::string& hostFile) {
+    std::ifstream in(hostFile, std::ios::binary);
+    std::vector<Command> commands;
+    for (std::string line; std::getline(in, line);)
+        if (Command command; Parse(line, command)) commands.push_back(std::move(command));
+    for (auto& command : commands) {
+        command.target = commands.size(); // a missing label ends the batch, as "goto" does
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            if (commands[i].op == Op::Label && SameText(commands[i].label, command.label)) command.target = i;
+    }
+    return commands;
+}
+
+bool Exists(const std::string& host) {
+    struct stat info;
+    return lstat(host.c_str(), &info) == 0;
+}
+
+// del: a read-only file or one in use stays.
+void Delete(const std::string& host) {
+    struct stat info;
+    if (lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || !(info.st_mode & S_IWUSR)) return;
+    if (!DeleteConflicts(host)) unlink(host.c_str());
+}
+
+[[noreturn]] void Run(const std::vector<Command>& commands) {
+    long jumps = 0;
+    std::size_t next = 0;
+    while (next < commands.size()) {
+        const Command& command = commands[next++];
+        bool jump = command.op == Op::Goto;
+        switch (command.op) {
+        case Op::Delete:
+            Delete(command.path);
+            break;
+        case Op::RemoveFolder:
+            rmdir(command.path.c_str());
+            break;
+        case Op::GotoIfExists:
+            jump = Exists(command.path);
+            break;
+        case Op::GotoIfMissing:
+            jump = !Exists(command.path);
+            break;
+        default:
+            break;
+        }
+        if (!jump) continue;
+        if (command.target < next) {
+            if (++jumps > kMaxJumps) _exit(1);
+            const timespec pause{0, kJumpPauseNanoseconds};
+            nanosleep(&pause, nullptr);
+        }
+        next = command.target;
+    }
+    _exit(0);
+}
+
+} // namespace
+
+pid_t StartBatchFile(const std::string& hostFile) {
+    const std::vector<Command> commands = ParseFile(hostFile);
+    const pid_t pid = fork();
+    if (pid < 0) return FailFromErrno(errno), -1;
+    if (pid == 0) {
+        setsid(); // it outlives the program that started it, as a Windows process would
+        // Inherited descriptors would keep the parent's files open, and so in use, for the batch's lifetime.
+        close_range(3, ~0u, 0);
+        Run(commands);
+    }
+    return pid;
+}
+
+} // namespace tw::platform::posix

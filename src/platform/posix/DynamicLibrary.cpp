@@ -1,0 +1,64 @@
+// Libraries on the emulated machine: ELF shared objects behind Windows file names, loaded with dlopen.
+#include "platform/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/SystemInfo.h"
+#include "platform/WinError.h"
+#include "platform/posix/HostFiles.h"
+
+namespace tw::platform {
+
+namespace {
+
+class HostLibrary final : public DynamicLibrary {
+  public:
+    explicit HostLibrary(void* handle) : handle_(handle) {}
+    ~HostLibrary() override { dlclose(handle_); }
+
+    void* GetProcAddress(std::string_view name) override {
+        void* symbol = dlsym(handle_, std::string(name).c_str());
+        if (!symbol) SetLastError(ERROR_PROC_NOT_FOUND);
+        return symbol;
+    }
+
+  private:
+    void* handle_;
+};
+
+std::string FindLibrary(std::string_view path) {
+    if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos)
+        return GetFullPathName(path);
+    for (const std::string& folder : {GetCurrentDirectory(), GetSystemDirectory(), GetWindowsDirectory()}) {
+        std::string candidate = folder + (folder.ends_with('\\') ? "" : "\\") + std::string(path);
+        if (FileExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t /*flags*/) {
+    const std::string full = FindLibrary(path);
+    if (full.empty() || !FileExists(full)) return SetLastError(ERROR_MOD_NOT_FOUND), nullptr;
+    const std::string host = posix::HostPathOf(full);
+    if (host.empty()) return nullptr;
+    void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return SetLastError(ERROR_BAD_EXE_FORMAT), nullptr;
+    return std::make_unique<HostLibrary>(handle);
+}
+
+bool IsHostProgramImage(std::string_view path) {
+    const std::string host = posix::HostPathOf(path);
+    if (host.empty()) return false;
+    char magic[4] = {};
+    std::ifstream(host, std::ios::binary).read(magic, sizeof magic);
+    return std::string_view(magic, 4) == "\x7f"
+                                         "ELF";
+}
+
+} // namespace tw::platform
