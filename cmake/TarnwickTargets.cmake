@@ -9,14 +9,14 @@ function(tw_add_library name)
 endfunction()
 
 # tw_add_test_suite(NAME SOURCES... DEPENDS...): a GoogleTest executable registered with CTest.
-# Tests find the shared fixtures and the tools through the environment.
+# Tests find the sources, the shared fixtures and the built tools through TW_SOURCE_DIR and TW_BINARY_DIR.
 function(tw_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tw_testsupport GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TW_SOURCE_DIR=${CMAKE_SOURCE_DIR};TW_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  target_compile_definitions(${name} PRIVATE TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 # tw_add_fuzzer(NAME SOURCES... DEPENDS...): a libFuzzer target. Outside the fuzz preset it is linked with a

@@ -3,6 +3,7 @@
 
 #include "Command.h"
 #include "platform/AsciiCase.h"
+#include "platform/Files.h"
 #include "system/nvIniFile.h"
 
 namespace tw::tool {
@@ -34,7 +35,13 @@ int Set(const Arguments& words) {
     if (arguments[2].empty()) throw UsageError{"KEY must not be empty"};
     system::WriteIniString(arguments[0], arguments[1], arguments[2], arguments[3]);
     system::FlushIniFiles();
-    return 0;
+    // The INI class does not report write failures; reading the value back does.
+    system::TnvIniFile check(arguments[0], true, true, true, true, true);
+    if (check.ReadString(arguments[1], arguments[2], "") == arguments[3] &&
+        platform::FileExists(check.FileName()))
+        return 0;
+    std::fprintf(stderr, "tarnwick ini: cannot write %s\n", arguments[0].c_str());
+    return 1;
 }
 
 const Registration get{"ini get", "FILE SECTION KEY", "print a value of an INI file of the machine", Get};
