@@ -56,6 +56,21 @@ TEST(PathsTest, ComponentsMatchExistingEntriesIgnoringCase) {
     EXPECT_TRUE(DirectoryExists("c:\\program files\\ACME"));
 }
 
+TEST(PathsTest, EntriesMadeBehindTheMachinesBackAreFoundIgnoringCase) {
+    test::TempMachine machine;
+    ASSERT_TRUE(CreateDirectory("C:\\Dir"));
+    EXPECT_EQ(GetFileAttributes("C:\\Dir\\first.txt"), INVALID_FILE_ATTRIBUTES);
+    test::WriteHostFile(machine.HostPath("Dir/Second.TXT"), "x");
+    // The folder's time moves on, as it would when another program changed it a moment later.
+    std::filesystem::last_write_time(machine.HostPath("Dir"),
+                                      std::filesystem::last_write_time(machine.HostPath("Dir")) + std::chrono::seconds(5));
+    EXPECT_TRUE(FileExists("C:\\DIR\\second.txt"));
+    ASSERT_TRUE(DeleteFile("c:\\dir\\SECOND.txt"));
+    EXPECT_FALSE(FileExists("C:\\Dir\\Second.TXT"));
+    CreateFile("C:\\dir\\Third.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    EXPECT_TRUE(FileExists("C:\\DIR\\THIRD.TXT"));
+}
+
 TEST(PathsTest, LinksOutOfTheDriveAreRefused) {
     test::TempMachine machine;
     namespace fs = std::filesystem;

@@ -135,6 +135,7 @@ std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, u
         close(fd);
         return SetLastError(ERROR_SHARING_VIOLATION), nullptr;
     }
+    if (!existed) posix::NoteAdded(host);
     posix::AnnounceShare(fd, access, share);
     if (truncates && ftruncate(fd, 0) != 0) {
         FailFromErrno(errno);
@@ -170,14 +171,16 @@ bool DirectoryExists(std::string_view path) {
 bool CreateDirectory(std::string_view path) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return false;
-    if (mkdir(host.c_str(), 0777) == 0) return true;
+    if (mkdir(host.c_str(), 0777) == 0) return posix::NoteAdded(host), true;
     return errno == ENOENT ? (SetLastError(ERROR_PATH_NOT_FOUND), false) : FailFromErrno(errno);
 }
 
 bool RemoveDirectory(std::string_view path) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return false;
-    return rmdir(host.c_str()) == 0 || FailFromErrno(errno == ENOTDIR ? ENOENT : errno);
+    if (rmdir(host.c_str()) != 0) return FailFromErrno(errno == ENOTDIR ? ENOENT : errno);
+    posix::NoteRemoved(host);
+    return true;
 }
 
 bool DeleteFile(std::string_view path) {
@@ -187,7 +190,9 @@ bool DeleteFile(std::string_view path) {
     if (!Exists(host, info)) return FailMissing(host);
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return SetLastError(ERROR_ACCESS_DENIED), false;
     if (posix::DeleteConflicts(host)) return SetLastError(ERROR_SHARING_VIOLATION), false;
-    return unlink(host.c_str()) == 0 || FailFromErrno(errno);
+    if (unlink(host.c_str()) != 0) return FailFromErrno(errno);
+    posix::NoteRemoved(host);
+    return true;
 }
 
 bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) {
@@ -208,7 +213,10 @@ bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) 
             if (posix::DeleteConflicts(target)) return SetLastError(ERROR_SHARING_VIOLATION), false;
         }
     }
-    return rename(source.c_str(), target.c_str()) == 0 || FailFromErrno(errno);
+    if (rename(source.c_str(), target.c_str()) != 0) return FailFromErrno(errno);
+    posix::NoteRemoved(source);
+    posix::NoteAdded(target);
+    return true;
 }
 
 } // namespace tw::platform

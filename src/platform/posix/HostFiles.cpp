@@ -51,6 +51,16 @@ std::string HostPathOf(std::string_view path) {
     return full.empty() ? std::string() : CurrentMachine().HostPath(full);
 }
 
+void NoteAdded(const std::string& host) {
+    auto [folder, name] = SplitHostPath(host);
+    CurrentMachine().Names().Added(folder, name);
+}
+
+void NoteRemoved(const std::string& host) {
+    auto [folder, name] = SplitHostPath(host);
+    CurrentMachine().Names().Removed(folder, name);
+}
+
 bool FailFromErrno(int error) {
     switch (error) {
     case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;

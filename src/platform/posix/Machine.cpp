@@ -1,7 +1,6 @@
 // Creating, opening and attaching the emulated machine, and mapping its Windows paths to host paths.
 #include "platform/posix/Machine.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -35,23 +34,6 @@ std::string ReadHostFile(const std::string& path) {
 
 bool IsInvalidNameChar(char c) {
     return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*/").find(c) != std::string_view::npos;
-}
-
-// The entry of `folder` whose name equals `name` ignoring case; "" when there is none.
-std::string FindEntry(const std::string& folder, const std::string& name) {
-    struct stat info;
-    if (lstat((folder + "/" + name).c_str(), &info) == 0) return name;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return {};
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        if (SameText(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
 }
 
 std::string RealPath(const std::string& path) {
@@ -121,7 +103,8 @@ std::string Machine::HostPath(std::string_view fullPath) const {
             return {};
         }
         if (existing) {
-            std::string found = FindEntry(host, name);
+            struct stat info;
+            std::string found = lstat((host + "/" + name).c_str(), &info) == 0 ? name : names_.Find(host, name);
             existing = !found.empty();
             if (existing) name = found;
         }

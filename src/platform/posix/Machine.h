@@ -11,6 +11,7 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/posix/MachineConfig.h"
+#include "platform/posix/NameCache.h"
 #include "platform/posix/RegistryStore.h"
 
 namespace tw::platform::posix {
@@ -36,6 +37,9 @@ public:
     // The host folder of a drive, or "" when the machine has no such drive.
     std::string DriveFolder(char letter) const;
 
+    // The folder listings behind the case-insensitive lookups of HostPath.
+    NameCache& Names() const { return names_; }
+
     std::string CurrentDirectory() const;
     void SetCurrentDirectory(std::string directory);
 
@@ -48,6 +52,7 @@ private:
     std::string folder_;
     MachineConfig config_;
     std::unique_ptr<RegistryStore> registry_;
+    mutable NameCache names_;
     mutable std::mutex mutex_;
     std::string currentDirectory_ = "C:\\";
     std::optional<EnvironmentBlock> environment_;
