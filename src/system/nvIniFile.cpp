@@ -8,6 +8,7 @@
 
 #include "platform/SystemInfo.h"
 #include "platform/WinError.h"
+#include "system/nvStrUtils.h"
 
 namespace tw::system {
 
@@ -55,21 +56,6 @@ void StripQuotes(std::string& line) {
         line.pop_back();
         line.erase(equals + 1, 1);
     }
-}
-
-// Lines end at CR LF, CR or LF. (A lone LF ends a line too: read as part of one long line, a file with
-// Unix line ends would lose all its entries when written back.)
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
 }
 
 std::string ReadAll(FileHandle& file) {
@@ -141,6 +127,8 @@ void TnvIniFile::Load() {
                           : CreateFile(fileName_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (!file) throw EInOutError("Cannot open file " + fileName_);
     Section* current = nullptr;
+    // A lone LF ends a line too: read as one long line, a file with Unix line ends would lose all its
+    // entries when written back.
     for (auto& line : SplitLines(ReadAll(*file))) ParseLine(std::move(line), current);
     if (!readOnly_) handle_ = std::move(file);
     modified_ = false;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/AsciiCase.h"
+#include "system/nvStrUtils.h"
 #include "platform/Environment.h"
 #include "platform/WinError.h"
 
@@ -80,20 +81,6 @@ std::string MultiOf(std::string_view data) {
     std::string text;
     for (char c : data) text += c == '\0' ? std::string_view("\r\n") : std::string_view(&c, 1);
     return text;
-}
-
-// Lines as a string list takes them: CR LF, CR or LF ends a line; a final line end adds no empty line.
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
 }
 
 std::string MultiData(const std::vector<std::string>& lines) {

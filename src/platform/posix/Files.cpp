@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/WinError.h"
 #include "platform/posix/HostFiles.h"
+#include "platform/posix/HostTimes.h"
 
 namespace tw::platform {
 
@@ -21,14 +22,10 @@ using posix::HostPathOf;
 
 namespace {
 
-constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
-
-FileTime ToFileTime(const timespec& time) {
-    return kUnixEpochAsFileTime + uint64_t(time.tv_sec) * 10000000ull + uint64_t(time.tv_nsec) / 100;
-}
+using posix::ToFileTime;
 
 timespec ToTimespec(FileTime time) {
-    const int64_t units = int64_t(time) - int64_t(kUnixEpochAsFileTime);
+    const int64_t units = int64_t(time) - int64_t(ToFileTime({0, 0}));
     int64_t seconds = units / 10000000, rest = units % 10000000;
     if (rest < 0) rest += 10000000, --seconds;
     return {static_cast<time_t>(seconds), static_cast<long>(rest * 100)};

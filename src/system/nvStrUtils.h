@@ -1,0 +1,14 @@
+// Text helpers shared by the system services.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::system {
+
+// The lines of a text as a string list takes them: CR LF, CR or LF ends a line, and a final line end adds
+// no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+} // namespace tw::system
