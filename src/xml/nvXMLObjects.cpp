@@ -49,15 +49,8 @@ const TXMLClass& TXMLObject::StaticClass() {
     return info;
 }
 
-const TXMLClass& TXMLObjectList::StaticClass() {
-    static const TXMLClass info = MakeXMLClass<TXMLObjectList, TXMLObject>("TXMLObjectList", {});
-    return info;
-}
-
-const TXMLClass& TXMLParamList::StaticClass() {
-    static const TXMLClass info = MakeXMLClass<TXMLParamList, TXMLObjectList>("TXMLParamList", {});
-    return info;
-}
+TW_XML_CLASS_WITHOUT_PROPERTIES(TXMLObjectList, TXMLObject)
+TW_XML_CLASS_WITHOUT_PROPERTIES(TXMLParamList, TXMLObjectList)
 
 // ---- Loading
 

@@ -23,6 +23,13 @@
         return StaticClass();                                                                                \
     }
 
+// Defines StaticClass() of a persistent class that adds no persistent properties to its base.
+#define TW_XML_CLASS_WITHOUT_PROPERTIES(Class, Base)                                                         \
+    const ::tw::xml::TXMLClass& Class::StaticClass() {                                                       \
+        static const ::tw::xml::TXMLClass info = ::tw::xml::MakeXMLClass<Class, Base>(#Class, {});           \
+        return info;                                                                                         \
+    }
+
 namespace tw::xml {
 
 class TXMLObject : public TPersistent {

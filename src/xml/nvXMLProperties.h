@@ -76,7 +76,7 @@ class TXMLClass {
     const TXMLClass* Base() const { return base_; }
     bool InheritsFrom(const TXMLClass& other) const;
     // A new instance with the given owner, built as the class builds its instances (lists created).
-    std::unique_ptr<TXMLObject> Create(TXMLObject* owner) const { return factory_(owner); }
+    std::unique_ptr<TXMLObject> Create(TXMLObject* owner) const;
 
     // Own and inherited properties, in the order of their names compared without regard to ASCII case.
     const std::vector<TPropInfo>& Properties() const { return properties_; }

@@ -1,0 +1,54 @@
+// Persistent tables and lookups of the variable lists.
+#include "project/TWParams.h"
+
+#include "project/TWMainDatabase.h"
+
+namespace tw::project {
+
+using xml::MakeXMLClass;
+using xml::Prop;
+using xml::TXMLClass;
+
+TW_XML_CLASS_WITHOUT_PROPERTIES(TtwVariables, xml::TXMLParamList)
+
+const TXMLClass& TtwVariable::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TtwVariable, TtwInstallationItem>(
+        "TtwVariable", {Prop("Name", &TtwVariable::Name), Prop("Value", &TtwVariable::Value),
+                        Prop("DefValue", &TtwVariable::DefValue), Prop("RegKey", &TtwVariable::RegKey),
+                        Prop("RegParam", &TtwVariable::RegParam), Prop("IniFile", &TtwVariable::IniFile),
+                        Prop("IniSection", &TtwVariable::IniSection),
+                        Prop("IniParam", &TtwVariable::IniParam), Prop("VarType", &TtwVariable::VarType)});
+    return info;
+}
+
+std::string TtwVariable::XMLToPropName(std::string_view name, bool isElement) const {
+    return RenameWhen(!isElement, name, "type", "vartype");
+}
+
+std::string TtwVariable::PropToXMLName(std::string_view name, bool isElement) const {
+    return RenameWhen(!isElement, name, "vartype", "type");
+}
+
+std::string_view TtwVariable::EnumPrefix(std::string_view propName) const {
+    return PrefixFor(propName, "vartype", "vt");
+}
+
+TtwVariable* TtwVariables::FindVariable(std::string_view name) const {
+    for (int i = 0; i < Count(); ++i) {
+        TtwVariable& variable = (*this)[i];
+        if (variable.VarType != vtEnvVar && SameText(variable.Name, name) && variable.IsEnabled())
+            return &variable;
+    }
+    return nullptr;
+}
+
+void TtwVariables::CreateLists() {
+    TXMLListOf::CreateLists();
+    // The owner may still be under construction here; its class already answers as the database's.
+    if (Owner && Owner->Class().InheritsFrom(TtwMainDatabase::StaticClass())) {
+        SetParamInt("EventParams", 0);
+        SetParamInt("EventResult", 0);
+    }
+}
+
+} // namespace tw::project

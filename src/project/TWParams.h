@@ -1,0 +1,51 @@
+// The variable lists of the project: the main database's and each package's variables.
+#pragma once
+
+#include <string>
+
+#include "project/TWConditions.h"
+
+namespace tw::project {
+
+class TtwVariable : public TtwInstallationItem {
+    TW_XML_CLASS
+
+  public:
+    using TtwInstallationItem::TtwInstallationItem;
+    static constexpr std::string_view Element = "var";
+
+    std::string Name;
+    std::string Value;
+    std::string DefValue;
+    std::string RegKey;
+    std::string RegParam;
+    std::string IniFile;
+    std::string IniSection;
+    std::string IniParam;
+    TtwVarType VarType = vtNormal; // attribute "type"
+
+    // Set for the values the engine computes itself; such variables are never saved.
+    bool Predefined = false;
+
+    std::string XMLToPropName(std::string_view name, bool isElement) const override;
+    std::string PropToXMLName(std::string_view name, bool isElement) const override;
+    std::string_view EnumPrefix(std::string_view propName) const override;
+    bool AcceptSave(const xml::TXMLTag&) const override { return !Predefined; }
+};
+
+class TtwVariables : public xml::TXMLListOf<TtwVariable, xml::TXMLParamList> {
+    TW_XML_CLASS
+
+  public:
+    explicit TtwVariables(xml::TXMLObject* owner = nullptr) : TXMLListOf(owner) { CreateLists(); }
+
+    // The first variable (not an environment variable) with the name, ignoring case, whose condition holds.
+    TtwVariable* FindVariable(std::string_view name) const;
+
+    // The main database's list always holds EventParams and EventResult.
+    void CreateLists() override;
+    const xml::TXMLClass& ParamClass() const override { return TtwVariable::StaticClass(); }
+    xml::TXMLObject* FindParam(std::string_view name) const override { return FindVariable(name); }
+};
+
+} // namespace tw::project
