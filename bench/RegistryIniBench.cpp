@@ -44,9 +44,11 @@ void SqliteReference(benchmark::State& state) {
     const std::string folder = test::MakeTempFolder();
     sqlite3* db = nullptr;
     sqlite3_open((folder + "/reference.db").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE vals(key INTEGER, name BLOB, data BLOB, PRIMARY KEY(key, name)) WITHOUT ROWID;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE vals(key INTEGER, name BLOB, data BLOB, PRIMARY KEY(key, name)) WITHOUT ROWID;",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr, *select = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO vals VALUES (?1, ?2, 'data')", -1, &insert, nullptr);
     sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE key = ?1 AND name = ?2", -1, &select, nullptr);
@@ -94,8 +96,12 @@ void IniWriteDelete(benchmark::State& state, bool append) {
     state.SetComplexityN(state.range(0));
 }
 
-void IniAppend(benchmark::State& state) { IniWriteDelete(state, true); }
-void IniReplace(benchmark::State& state) { IniWriteDelete(state, false); }
+void IniAppend(benchmark::State& state) {
+    IniWriteDelete(state, true);
+}
+void IniReplace(benchmark::State& state) {
+    IniWriteDelete(state, false);
+}
 
 // The same lines written straight to a file, twice.
 void LinesReference(benchmark::State& state) {
@@ -112,8 +118,18 @@ void LinesReference(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(RegistryWriteRead)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(SqliteReference)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(RegistryWriteRead)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(SqliteReference)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(IniAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(IniReplace)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(LinesReference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

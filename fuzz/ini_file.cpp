@@ -16,7 +16,8 @@ tw::test::TempMachine& Machine() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto& machine = Machine();
-    tw::test::WriteHostFile(machine.HostPath("fuzz.ini"), std::string(reinterpret_cast<const char*>(data), size));
+    tw::test::WriteHostFile(machine.HostPath("fuzz.ini"),
+                            std::string(reinterpret_cast<const char*>(data), size));
     {
         tw::system::TnvIniFile file("C:\\fuzz.ini", true, true, true, true, false);
         std::vector<std::string> sections;

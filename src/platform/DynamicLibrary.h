@@ -22,8 +22,9 @@ class DynamicLibrary {
 // nullptr with ERROR_MOD_NOT_FOUND when there is no such file, ERROR_BAD_EXE_FORMAT when it does not load.
 std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t flags = 0);
 
-// Whether the machine can load or run the file as a program image of the host's own kind. (Windows images
-// are recognised by their MZ and PE headers wherever the machine is, so this adds the host's images.)
+// Whether the machine can load or run the file as a program of the host's own kind: an ELF image or a "#!"
+// script. (Windows images are recognised by their MZ and PE headers wherever the machine is, so this adds
+// the host's programs.)
 bool IsHostProgramImage(std::string_view path);
 
 } // namespace tw::platform

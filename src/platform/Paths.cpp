@@ -10,7 +10,9 @@ namespace tw::platform {
 
 namespace {
 
-bool IsDriveLetter(char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; }
+bool IsDriveLetter(char c) {
+    return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z';
+}
 
 // The absolute form of `path` before "." and ".." are resolved: "X:" followed by the rest.
 std::string Absolute(std::string path) {

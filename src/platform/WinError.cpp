@@ -7,7 +7,11 @@ namespace {
 thread_local uint32_t lastError = ERROR_SUCCESS;
 }
 
-uint32_t GetLastError() { return lastError; }
-void SetLastError(uint32_t code) { lastError = code; }
+uint32_t GetLastError() {
+    return lastError;
+}
+void SetLastError(uint32_t code) {
+    lastError = code;
+}
 
 } // namespace tw::platform

@@ -23,7 +23,9 @@ std::string_view KeyOf(std::string_view line) {
     return equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
 }
 
-bool HasKey(std::string_view line) { return line.find('=') != std::string_view::npos; }
+bool HasKey(std::string_view line) {
+    return line.find('=') != std::string_view::npos;
+}
 
 std::string_view TrimControls(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -31,7 +33,9 @@ std::string_view TrimControls(std::string_view text) {
     return text;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Blanks and tabs directly before the first "=", and (unless "=" comes first) directly after it.
 void TrimAroundEquals(std::string& line) {
@@ -70,14 +74,17 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
     int base = 10;
     bool negative = false;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) negative = text[0] == '-', text.remove_prefix(1);
-    if (text.size() > 2 && text[0] == '0' && AsciiUpper(text[1]) == 'X') base = 16, text.remove_prefix(2);
-    else if (!text.empty() && text[0] == '$') base = 16, text.remove_prefix(1);
+    if (text.size() > 2 && text[0] == '0' && AsciiUpper(text[1]) == 'X')
+        base = 16, text.remove_prefix(2);
+    else if (!text.empty() && text[0] == '$')
+        base = 16, text.remove_prefix(1);
     int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     if (negative) value = -value;
     // Hexadecimal texts may give the full 32 bits, as 0xFFFFFFFF for -1.
-    if (base == 16 && value >= 0 && value <= 0xFFFFFFFFll) return static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (base == 16 && value >= 0 && value <= 0xFFFFFFFFll)
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
     if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
     return static_cast<int32_t>(value);
 }
@@ -93,7 +100,7 @@ void CreateFolderOf(const std::string& file) {
     const auto slash = file.rfind('\\');
     if (slash == std::string::npos) return;
     const std::string folder = file.substr(0, slash);
-    for (std::size_t at = folder.find('\\', 3); ; at = folder.find('\\', at + 1)) {
+    for (std::size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
         CreateDirectory(folder.substr(0, at));
         if (at == std::string::npos) break;
     }
@@ -106,10 +113,11 @@ void TnvIniFile::Section::Append(std::string line) {
     if (HasKey(lines.back())) keys[std::string(KeyOf(lines.back()))].push_back(std::prev(lines.end()));
 }
 
-TnvIniFile::TnvIniFile(std::string fileName, bool stripQuotes, bool trimAroundEquals, bool skipLinesWithoutEquals,
-                       bool ignoreComments, bool readOnly)
-    : fileName_(PlaceInWindowsFolder(std::move(fileName))), readOnly_(readOnly), ignoreComments_(ignoreComments),
-      skipLinesWithoutEquals_(skipLinesWithoutEquals), trimAroundEquals_(trimAroundEquals), stripQuotes_(stripQuotes) {
+TnvIniFile::TnvIniFile(std::string fileName, bool stripQuotes, bool trimAroundEquals,
+                       bool skipLinesWithoutEquals, bool ignoreComments, bool readOnly)
+    : fileName_(PlaceInWindowsFolder(std::move(fileName))), readOnly_(readOnly),
+      ignoreComments_(ignoreComments), skipLinesWithoutEquals_(skipLinesWithoutEquals),
+      trimAroundEquals_(trimAroundEquals), stripQuotes_(stripQuotes) {
     Load();
 }
 
@@ -123,8 +131,9 @@ TnvIniFile::~TnvIniFile() {
 
 void TnvIniFile::Load() {
     if (fileName_.empty() || !FileExists(fileName_)) return;
-    auto file = readOnly_ ? CreateFile(fileName_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING)
-                          : CreateFile(fileName_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+    auto file = readOnly_
+                    ? CreateFile(fileName_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING)
+                    : CreateFile(fileName_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     if (!file) throw EInOutError("Cannot open file " + fileName_);
     Section* current = nullptr;
     // A lone LF ends a line too: read as one long line, a file with Unix line ends would lose all its
@@ -162,7 +171,8 @@ TnvIniFile::Section& TnvIniFile::FindOrAddSection(std::string_view name) {
     return sections_.back();
 }
 
-std::string TnvIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) {
+std::string TnvIniFile::ReadString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue) {
     Section* found = FindSection(section);
     if (!found || AppendKeys) return std::string(defaultValue);
     auto lines = found->keys.find(key);
@@ -173,8 +183,10 @@ std::string TnvIniFile::ReadString(std::string_view section, std::string_view ke
 
 void TnvIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (key.empty()) {
-        if (!section.empty() || !value.empty()) EraseSection(section);
-        else UpdateFile();
+        if (!section.empty() || !value.empty())
+            EraseSection(section);
+        else
+            UpdateFile();
         return;
     }
     Section& target = FindOrAddSection(section);
@@ -227,7 +239,8 @@ void TnvIniFile::ReadSectionValues(std::string_view section, std::vector<std::st
 
 void TnvIniFile::WriteSectionValues(std::string_view section, const std::vector<std::string>& lines) {
     for (const auto& line : lines)
-        if (HasKey(line)) WriteString(section, KeyOf(line), std::string_view(line).substr(line.find('=') + 1));
+        if (HasKey(line))
+            WriteString(section, KeyOf(line), std::string_view(line).substr(line.find('=') + 1));
 }
 
 void TnvIniFile::EraseSection(std::string_view section) {
@@ -327,7 +340,8 @@ void ReadIniSectionValues(std::string_view file, std::string_view section, std::
     CachedIniFile(file, false).ReadSectionValues(section, lines);
 }
 
-bool WriteIniString(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
+bool WriteIniString(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view value) {
     CachedIniFile(file, true).WriteString(section, key, value);
     return true;
 }

@@ -17,12 +17,12 @@ namespace tw::system {
 
 // An input/output error, such as an INI file that exists but cannot be opened.
 class EInOutError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class TnvIniFile {
-public:
+  public:
     // Sets the options and loads the file (a bare name lies in the Windows folder). Throws EInOutError with
     // "Cannot open file %s" when the file exists but cannot be opened.
     TnvIniFile(std::string fileName, bool stripQuotes, bool trimAroundEquals, bool skipLinesWithoutEquals,
@@ -32,7 +32,8 @@ public:
     TnvIniFile(const TnvIniFile&) = delete;
     TnvIniFile& operator=(const TnvIniFile&) = delete;
 
-    virtual std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue);
+    virtual std::string ReadString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue);
     virtual void WriteString(std::string_view section, std::string_view key, std::string_view value);
     virtual int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue);
     virtual void WriteInteger(std::string_view section, std::string_view key, int32_t value);
@@ -59,12 +60,13 @@ public:
     // While true, keys are never found in an existing section, so WriteString appends even an existing key.
     bool AppendKeys = false;
 
-private:
+  private:
     struct Section {
         std::string name;
         std::list<std::string> lines;
         // For each key (ignoring case), its lines in file order.
-        std::unordered_map<std::string, std::list<std::list<std::string>::iterator>, TextHash, TextEqual> keys;
+        std::unordered_map<std::string, std::list<std::list<std::string>::iterator>, TextHash, TextEqual>
+            keys;
 
         void Append(std::string line);
     };
@@ -94,7 +96,8 @@ std::string ReadIniString(std::string_view file, std::string_view section, std::
 void ReadIniSections(std::string_view file, std::vector<std::string>& names);
 void ReadIniSection(std::string_view file, std::string_view section, std::vector<std::string>& keys);
 void ReadIniSectionValues(std::string_view file, std::string_view section, std::vector<std::string>& lines);
-bool WriteIniString(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
+bool WriteIniString(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view value);
 void DeleteIniKey(std::string_view file, std::string_view section, std::string_view key);
 void EraseIniSection(std::string_view file, std::string_view section);
 // Writes a cached file if modified and drops it from the cache.

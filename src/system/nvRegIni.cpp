@@ -7,9 +7,9 @@
 #include <random>
 
 #include "platform/AsciiCase.h"
-#include "system/nvStrUtils.h"
 #include "platform/Environment.h"
 #include "platform/WinError.h"
+#include "system/nvStrUtils.h"
 
 namespace tw::system {
 
@@ -48,7 +48,9 @@ std::optional<uint32_t> ParseUnsigned(std::string_view text) {
     return value;
 }
 
-std::string StringOf(std::string_view data) { return std::string(data.substr(0, data.find('\0'))); }
+std::string StringOf(std::string_view data) {
+    return std::string(data.substr(0, data.find('\0')));
+}
 
 std::string HexOf(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -124,11 +126,14 @@ RegPath ParseRegPath(std::string_view path) {
     if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
     const auto slash = path.find('\\');
     if (const RootName* root = FindRoot(path.substr(0, slash)))
-        return {root->root, slash == std::string_view::npos ? std::string() : std::string(path.substr(slash + 1))};
+        return {root->root,
+                slash == std::string_view::npos ? std::string() : std::string(path.substr(slash + 1))};
     return {RegRoot::CurrentUser, std::string(path)};
 }
 
-bool IsRegRootName(std::string_view name) { return FindRoot(name) != nullptr; }
+bool IsRegRootName(std::string_view name) {
+    return FindRoot(name) != nullptr;
+}
 
 std::string RegRootName(RegRoot root) {
     for (const auto& entry : kRoots)
@@ -138,23 +143,38 @@ std::string RegRootName(RegRoot root) {
 
 std::string RegDataToText(const RegValue& value, bool expand) {
     switch (value.type) {
-    case REG_SZ: return StringOf(value.data);
-    case REG_EXPAND_SZ: return expand ? ExpandEnvironmentStrings(StringOf(value.data)) : StringOf(value.data);
-    case REG_BINARY: return HexOf(value.data);
-    case REG_DWORD: return value.data.size() == 4 ? std::to_string(DWordOf(value.data)) : std::string();
-    case REG_MULTI_SZ: return MultiOf(value.data);
-    default: return HexOf(value.data);
+    case REG_SZ:
+        return StringOf(value.data);
+    case REG_EXPAND_SZ:
+        return expand ? ExpandEnvironmentStrings(StringOf(value.data)) : StringOf(value.data);
+    case REG_BINARY:
+        return HexOf(value.data);
+    case REG_DWORD:
+        return value.data.size() == 4 ? std::to_string(DWordOf(value.data)) : std::string();
+    case REG_MULTI_SZ:
+        return MultiOf(value.data);
+    default:
+        return HexOf(value.data);
     }
 }
 
 bool RegTextToData(uint32_t type, std::string_view text, std::string& data) {
     switch (type) {
     case REG_SZ:
-    case REG_EXPAND_SZ: data = std::string(text) + '\0'; return true;
-    case REG_BINARY: data = BytesOfHex(text); return true;
-    case REG_DWORD: data = DWordData(ParseUnsigned(text).value_or(0)); return true;
-    case REG_MULTI_SZ: data = MultiData(SplitLines(text)); return true;
-    default: return false;
+    case REG_EXPAND_SZ:
+        data = std::string(text) + '\0';
+        return true;
+    case REG_BINARY:
+        data = BytesOfHex(text);
+        return true;
+    case REG_DWORD:
+        data = DWordData(ParseUnsigned(text).value_or(0));
+        return true;
+    case REG_MULTI_SZ:
+        data = MultiData(SplitLines(text));
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -165,9 +185,12 @@ std::string ReadRegString(std::string_view path, std::string_view name, std::str
     case REG_SZ:
     case REG_EXPAND_SZ:
     case REG_BINARY:
-    case REG_MULTI_SZ: return RegDataToText(value);
-    case REG_DWORD: return std::to_string(ReadRegDWord(path, name, ParseUnsigned(defaultText).value_or(0)));
-    default: return std::string(defaultText);
+    case REG_MULTI_SZ:
+        return RegDataToText(value);
+    case REG_DWORD:
+        return std::to_string(ReadRegDWord(path, name, ParseUnsigned(defaultText).value_or(0)));
+    default:
+        return std::string(defaultText);
     }
 }
 
@@ -213,7 +236,8 @@ bool WriteRegBinary(std::string_view path, std::string_view name, std::string_vi
     return WriteRegValue(path, name, REG_BINARY, bytes);
 }
 
-bool WriteRegMultiString(std::string_view path, std::string_view name, const std::vector<std::string>& lines) {
+bool WriteRegMultiString(std::string_view path, std::string_view name,
+                         const std::vector<std::string>& lines) {
     return WriteRegValue(path, name, REG_MULTI_SZ, MultiData(lines));
 }
 

@@ -82,10 +82,9 @@ TEST(FilesTest, SharingModesDecideWhetherASecondOpenSucceeds) {
     CreateFile("C:\\s.txt", GENERIC_WRITE, 0, CREATE_NEW);
     const uint32_t R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
     const ShareCase cases[] = {
-        {R, SR, R, SR, true},          {R, SR, W, SR | SW, false},  {R | W, SR, R, SR | SW, true},
-        {R, SR | SW, R, SW, false},
-        {R | W, SR, R, SR, false},     {R | W, SR | SW, R, SR | SW, true}, {R, 0, R, SR | SW, false},
-        {W, SR, R, SR | SW, true},     {R, SR | SW, R | W, SR | SW, true},
+        {R, SR, R, SR, true},       {R, SR, W, SR | SW, false}, {R | W, SR, R, SR | SW, true},
+        {R, SR | SW, R, SW, false}, {R | W, SR, R, SR, false},  {R | W, SR | SW, R, SR | SW, true},
+        {R, 0, R, SR | SW, false},  {W, SR, R, SR | SW, true},  {R, SR | SW, R | W, SR | SW, true},
     };
     for (const auto& c : cases) {
         auto first = CreateFile("C:\\s.txt", c.firstAccess, c.firstShare, OPEN_EXISTING);

@@ -36,7 +36,8 @@ TEST(MachineTest, EachKindGetsItsWindowsVersionAndFolders) {
         EXPECT_EQ(GetWindowsDirectory(), c.windows);
         EXPECT_TRUE(DirectoryExists(c.system)) << c.system;
         EXPECT_TRUE(DirectoryExists(GetTempPath())) << GetTempPath();
-        EXPECT_EQ(RegOpenKey(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"), 0u);
+        EXPECT_EQ(
+            RegOpenKey(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"), 0u);
     }
 }
 

@@ -63,7 +63,8 @@ TEST(PathsTest, EntriesMadeBehindTheMachinesBackAreFoundIgnoringCase) {
     test::WriteHostFile(machine.HostPath("Dir/Second.TXT"), "x");
     // The folder's time moves on, as it would when another program changed it a moment later.
     std::filesystem::last_write_time(machine.HostPath("Dir"),
-                                      std::filesystem::last_write_time(machine.HostPath("Dir")) + std::chrono::seconds(5));
+                                     std::filesystem::last_write_time(machine.HostPath("Dir")) +
+                                         std::chrono::seconds(5));
     EXPECT_TRUE(FileExists("C:\\DIR\\second.txt"));
     ASSERT_TRUE(DeleteFile("c:\\dir\\SECOND.txt"));
     EXPECT_FALSE(FileExists("C:\\Dir\\Second.TXT"));

@@ -12,7 +12,9 @@
 namespace tw::platform {
 namespace {
 
-RegValue Value(uint32_t type, std::string data) { return RegValue{type, std::move(data)}; }
+RegValue Value(uint32_t type, std::string data) {
+    return RegValue{type, std::move(data)};
+}
 
 TEST(RegistryTest, KeysIgnoreCaseAndKeepTheCaseTheyWereCreatedWith) {
     test::TempMachine machine;
@@ -26,21 +28,28 @@ TEST(RegistryTest, KeysIgnoreCaseAndKeepTheCaseTheyWereCreatedWith) {
 
 TEST(RegistryTest, ValuesKeepTypeAndBytesExactly) {
     test::TempMachine machine;
-    const RegValue values[] = {Value(REG_SZ, std::string("text\0", 5)), Value(REG_BINARY, std::string("\0\xff\x80", 3)),
-                               Value(REG_DWORD, "\x01\x02\x03\x04"), Value(REG_MULTI_SZ, std::string("a\0b\0\0", 5)),
-                               Value(REG_SZ, "no terminator"), Value(REG_BINARY, ""), Value(11, "\xfe")};
+    const RegValue values[] = {Value(REG_SZ, std::string("text\0", 5)),
+                               Value(REG_BINARY, std::string("\0\xff\x80", 3)),
+                               Value(REG_DWORD, "\x01\x02\x03\x04"),
+                               Value(REG_MULTI_SZ, std::string("a\0b\0\0", 5)),
+                               Value(REG_SZ, "no terminator"),
+                               Value(REG_BINARY, ""),
+                               Value(11, "\xfe")};
     for (std::size_t i = 0; i < std::size(values); ++i)
-        ASSERT_EQ(RegSetValue(RegRoot::CurrentUser, "Software\\T", "v" + std::to_string(i), values[i]), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValue(RegRoot::CurrentUser, "Software\\T", "v" + std::to_string(i), values[i]),
+                  ERROR_SUCCESS);
     for (std::size_t i = 0; i < std::size(values); ++i) {
         RegValue read;
-        ASSERT_EQ(RegQueryValue(RegRoot::CurrentUser, "SOFTWARE\\t", "V" + std::to_string(i), read), ERROR_SUCCESS);
+        ASSERT_EQ(RegQueryValue(RegRoot::CurrentUser, "SOFTWARE\\t", "V" + std::to_string(i), read),
+                  ERROR_SUCCESS);
         EXPECT_EQ(read, values[i]) << i;
     }
 }
 
 TEST(RegistryTest, ValuesEnumerateInTheOrderTheyWereFirstSet) {
     test::TempMachine machine;
-    for (const char* name : {"zeta", "Alpha", "mid", ""}) RegSetValue(RegRoot::LocalMachine, "K", name, Value(REG_SZ, name));
+    for (const char* name : {"zeta", "Alpha", "mid", ""})
+        RegSetValue(RegRoot::LocalMachine, "K", name, Value(REG_SZ, name));
     RegSetValue(RegRoot::LocalMachine, "K", "ALPHA", Value(REG_DWORD, "1234"));
     std::vector<std::pair<std::string, RegValue>> values;
     RegEnumValues(RegRoot::LocalMachine, "K", values);

@@ -8,7 +8,7 @@
 namespace tw::test {
 
 class TempMachine {
-public:
+  public:
     explicit TempMachine(platform::posix::OsKind kind = platform::posix::OsKind::WinXP);
     ~TempMachine();
     TempMachine(const TempMachine&) = delete;
@@ -18,7 +18,7 @@ public:
     // The host path of a file of drive C: given relative to its root, with "/" separators.
     std::string HostPath(const std::string& relative) const { return folder_ + "/drive_c/" + relative; }
 
-private:
+  private:
     std::string folder_;
 };
 

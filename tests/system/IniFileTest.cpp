@@ -9,12 +9,14 @@ namespace tw::system {
 namespace {
 
 class IniFileTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { FlushIniFiles(); }
 
     void Put(const std::string& text) { test::WriteHostFile(machine_.HostPath("test.ini"), text); }
     std::string Contents() { return test::ReadHostFile(machine_.HostPath("test.ini")); }
-    TnvIniFile Open(bool readOnly = false) { return TnvIniFile("C:\\test.ini", true, true, true, true, readOnly); }
+    TnvIniFile Open(bool readOnly = false) {
+        return TnvIniFile("C:\\test.ini", true, true, true, true, readOnly);
+    }
 
     test::TempMachine machine_;
 };

@@ -10,7 +10,7 @@ namespace tw::test {
 namespace {
 
 class MachineCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = MakeTempFolder();
         machine_ = folder_ + "/m";
@@ -78,7 +78,8 @@ TEST_F(MachineCommandsTest, SnapshotsAreStableAndShowChanges) {
     ToolResult first = Run({"machine", "snapshot"});
     ASSERT_EQ(first.exitCode, 0);
     EXPECT_EQ(Run({"machine", "snapshot"}).out, first.out);
-    EXPECT_NE(first.out.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]"), std::string::npos);
+    EXPECT_NE(first.out.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]"),
+              std::string::npos);
     Run({"ini", "set", "C:\\x.ini", "S", "k", "v"});
     ToolResult second = Run({"machine", "snapshot"});
     EXPECT_NE(second.out.find("C:\\x.ini 12 ---A "), std::string::npos) << second.out.substr(0, 300);
@@ -108,7 +109,8 @@ TEST_F(MachineCommandsTest, BadInputGetsAClearMessageAndExitCodeOne) {
 
 TEST(MachineFolderTest, MissingOrDamagedMachinesAreReportedAndLeftAlone) {
     const std::string folder = MakeTempFolder();
-    ToolResult missing = RunTarnwick({"reg", "query", "HKLM\\Software"}, {{"TARNWICK_MACHINE", folder + "/none"}});
+    ToolResult missing =
+        RunTarnwick({"reg", "query", "HKLM\\Software"}, {{"TARNWICK_MACHINE", folder + "/none"}});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("no machine at"), std::string::npos) << missing.err;
     ToolResult unset = RunTarnwick({"reg", "query", "HKLM\\Software"}, {{"TARNWICK_MACHINE", ""}});
@@ -123,7 +125,8 @@ TEST(MachineFolderTest, MissingOrDamagedMachinesAreReportedAndLeftAlone) {
     WriteHostFile(folder + "/m/machine.ini", "[System]\nKind=98\n[Drives]\nC=drive_c,fixed\n");
     std::filesystem::resize_file(folder + "/m/registry.db", 100);
     const std::string damaged = ReadHostFile(folder + "/m/registry.db");
-    ToolResult badRegistry = RunTarnwick({"--machine", folder + "/m", "reg", "set", "HKLM\\X", "v", "sz", "x"});
+    ToolResult badRegistry =
+        RunTarnwick({"--machine", folder + "/m", "reg", "set", "HKLM\\X", "v", "sz", "x"});
     EXPECT_EQ(badRegistry.exitCode, 1);
     EXPECT_NE(badRegistry.err.find("registry"), std::string::npos) << badRegistry.err;
     EXPECT_EQ(ReadHostFile(folder + "/m/registry.db"), damaged);

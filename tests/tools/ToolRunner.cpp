@@ -11,7 +11,8 @@
 
 namespace tw::test {
 
-ToolResult RunTarnwick(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env) {
+ToolResult RunTarnwick(const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& env) {
     const std::string program = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
     const std::string folder = MakeTempFolder();
     const std::string outFile = folder + "/out", errFile = folder + "/err";

@@ -14,6 +14,7 @@ struct ToolResult {
 };
 
 // Runs tarnwick with the arguments (no shell involved), the environment variables given added.
-ToolResult RunTarnwick(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {});
+ToolResult RunTarnwick(const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& env = {});
 
 } // namespace tw::test

@@ -23,8 +23,8 @@ int Get(const Arguments& words) {
             return 0;
         }
     }
-    std::fprintf(stderr, "tarnwick ini: no key '%s' in [%s] of %s\n", arguments[2].c_str(), arguments[1].c_str(),
-                 arguments[0].c_str());
+    std::fprintf(stderr, "tarnwick ini: no key '%s' in [%s] of %s\n", arguments[2].c_str(),
+                 arguments[1].c_str(), arguments[0].c_str());
     return 1;
 }
 
@@ -45,7 +45,8 @@ int Set(const Arguments& words) {
 }
 
 const Registration get{"ini get", "FILE SECTION KEY", "print a value of an INI file of the machine", Get};
-const Registration set{"ini set", "FILE SECTION KEY VALUE", "write a value into an INI file of the machine", Set};
+const Registration set{"ini set", "FILE SECTION KEY VALUE", "write a value into an INI file of the machine",
+                       Set};
 
 } // namespace
 

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "Command.h"
+#include "RegText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/posix/Machine.h"
 #include "system/nvRegIni.h"
-#include "RegText.h"
 
 namespace tw::tool {
 
@@ -64,7 +64,8 @@ void PrintFiles(Machine& machine) {
     for (const auto& drive : machine.Config().drives) {
         const fs::path root = machine.DriveFolder(drive.letter);
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            std::string windows = std::string(1, drive.letter) + ":\\" + fs::relative(entry.path(), root).string();
+            std::string windows =
+                std::string(1, drive.letter) + ":\\" + fs::relative(entry.path(), root).string();
             std::replace(windows.begin(), windows.end(), '/', '\\');
             entries.emplace_back(windows, entry.path());
         }
@@ -97,7 +98,8 @@ int MachineSnapshot(const Arguments& words) {
 const Registration init{"machine init", "DIR [--os 95|98|me|nt4|2000|xp|2003]",
                         "create an emulated Windows machine in DIR (Windows XP SP2 by default)", MachineInit};
 const Registration snapshot{"machine snapshot", "[--machine DIR]",
-                            "list every file (size, attributes, SHA-256) and registry value, sorted", MachineSnapshot};
+                            "list every file (size, attributes, SHA-256) and registry value, sorted",
+                            MachineSnapshot};
 
 } // namespace
 

@@ -78,8 +78,10 @@ bool TakeFlag(Arguments& arguments, const std::string& name) {
 
 void AttachMachineFrom(Arguments& arguments) {
     std::string folder = TakeOption(arguments, "--machine");
-    if (!folder.empty()) platform::posix::AttachMachine(folder);
-    else platform::posix::CurrentMachine();
+    if (!folder.empty())
+        platform::posix::AttachMachine(folder);
+    else
+        platform::posix::CurrentMachine();
 }
 
 int Run(Arguments arguments) {
@@ -97,7 +99,8 @@ int Run(Arguments arguments) {
     // The longest registered name wins: "machine init" before "machine".
     std::string group = arguments[0];
     std::size_t words = 1;
-    if (arguments.size() >= 2 && Table().count(group + " " + arguments[1])) group += " " + arguments[1], words = 2;
+    if (arguments.size() >= 2 && Table().count(group + " " + arguments[1]))
+        group += " " + arguments[1], words = 2;
     auto entry = Table().find(group);
     if (entry == Table().end()) {
         std::fprintf(stderr, "tarnwick: unknown command '%s'\n", group.c_str());
@@ -120,4 +123,6 @@ int Run(Arguments arguments) {
 
 } // namespace tw::tool
 
-int main(int argc, char** argv) { return tw::tool::Run(tw::tool::Arguments(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    return tw::tool::Run(tw::tool::Arguments(argv + 1, argv + argc));
+}

@@ -19,8 +19,10 @@ struct TypeName {
 };
 
 constexpr TypeName kTypes[] = {
-    {"sz", "REG_SZ", REG_SZ},           {"expand_sz", "REG_EXPAND_SZ", REG_EXPAND_SZ},
-    {"binary", "REG_BINARY", REG_BINARY}, {"dword", "REG_DWORD", REG_DWORD},
+    {"sz", "REG_SZ", REG_SZ},
+    {"expand_sz", "REG_EXPAND_SZ", REG_EXPAND_SZ},
+    {"binary", "REG_BINARY", REG_BINARY},
+    {"dword", "REG_DWORD", REG_DWORD},
     {"multi_sz", "REG_MULTI_SZ", REG_MULTI_SZ},
 };
 
@@ -39,7 +41,9 @@ system::RegPath KeyArgument(const std::string& path) {
 }
 
 // The stored form: expandable strings are shown as stored, not expanded.
-std::string ValueText(const RegValue& value) { return system::RegDataToText(value, false); }
+std::string ValueText(const RegValue& value) {
+    return system::RegDataToText(value, false);
+}
 
 int Query(const Arguments& words) {
     Arguments arguments = words;
@@ -49,7 +53,8 @@ int Query(const Arguments& words) {
     if (arguments.size() == 2) {
         RegValue value;
         if (RegQueryValue(key.root, key.subKey, arguments[1], value) != ERROR_SUCCESS) {
-            std::fprintf(stderr, "tarnwick reg: no value '%s' in %s\n", arguments[1].c_str(), arguments[0].c_str());
+            std::fprintf(stderr, "tarnwick reg: no value '%s' in %s\n", arguments[1].c_str(),
+                         arguments[0].c_str());
             return 1;
         }
         std::printf("%s\n", ValueText(value).c_str());
@@ -77,9 +82,11 @@ int Set(const Arguments& words) {
     const TypeName* type = nullptr;
     for (const auto& entry : kTypes)
         if (arguments[2] == entry.word) type = &entry;
-    if (!type) throw UsageError{"unknown type '" + arguments[2] + "' (sz, expand_sz, binary, dword, multi_sz)"};
+    if (!type)
+        throw UsageError{"unknown type '" + arguments[2] + "' (sz, expand_sz, binary, dword, multi_sz)"};
     if (!system::WriteRegText(arguments[0], arguments[1], type->type, arguments[3])) {
-        std::fprintf(stderr, "tarnwick reg: cannot set '%s' in %s\n", arguments[1].c_str(), arguments[0].c_str());
+        std::fprintf(stderr, "tarnwick reg: cannot set '%s' in %s\n", arguments[1].c_str(),
+                     arguments[0].c_str());
         return 1;
     }
     return 0;
@@ -98,7 +105,8 @@ int Delete(const Arguments& words) {
         std::vector<std::string> children;
         RegEnumKeys(key.root, key.subKey, children);
         std::fprintf(stderr, "tarnwick reg: cannot delete %s%s%s\n", arguments[0].c_str(),
-                     arguments.size() == 2 ? ", value " : "", arguments.size() == 2 ? arguments[1].c_str() : "");
+                     arguments.size() == 2 ? ", value " : "",
+                     arguments.size() == 2 ? arguments[1].c_str() : "");
         if (!children.empty() && arguments.size() == 1) std::fprintf(stderr, "it has subkeys; use --tree\n");
         return 1;
     }
@@ -121,13 +129,14 @@ int Export(const Arguments& words) {
     return 0;
 }
 
-const Registration query{"reg query", "KEY [NAME]", "print a value's text form, or list a key's values and subkeys",
-                         Query};
+const Registration query{"reg query", "KEY [NAME]",
+                         "print a value's text form, or list a key's values and subkeys", Query};
 const Registration set{"reg set", "KEY NAME sz|expand_sz|binary|dword|multi_sz DATA",
                        "set a value from its text form (NAME \"\" is the default value)", Set};
-const Registration remove{"reg delete", "KEY [NAME] | --tree KEY", "delete a value, an empty key, or a whole tree",
-                          Delete};
-const Registration exportAll{"reg export", "[KEY]", "print a key (or the whole registry) as REGEDIT4 text", Export};
+const Registration remove{"reg delete", "KEY [NAME] | --tree KEY",
+                          "delete a value, an empty key, or a whole tree", Delete};
+const Registration exportAll{"reg export", "[KEY]", "print a key (or the whole registry) as REGEDIT4 text",
+                             Export};
 
 } // namespace
 

@@ -43,7 +43,8 @@ bool IsPlainString(const std::string& data) {
 
 std::string RegeditValueLine(const std::string& name, const RegValue& value) {
     std::string line = name.empty() ? "@=" : Quoted(name) + "=";
-    if (value.type == REG_SZ && IsPlainString(value.data)) return line + Quoted(value.data.substr(0, value.data.size() - 1));
+    if (value.type == REG_SZ && IsPlainString(value.data))
+        return line + Quoted(value.data.substr(0, value.data.size() - 1));
     if (value.type == REG_DWORD && value.data.size() == 4) {
         char number[16];
         std::snprintf(number, sizeof number, "dword:%08lx", std::stoul(system::RegDataToText(value)));

@@ -6,7 +6,9 @@
 
 namespace tw::platform {
 
-std::string GetCurrentDirectory() { return posix::CurrentMachine().CurrentDirectory(); }
+std::string GetCurrentDirectory() {
+    return posix::CurrentMachine().CurrentDirectory();
+}
 
 bool SetCurrentDirectory(std::string_view path) {
     std::string full = GetFullPathName(path);

@@ -57,8 +57,8 @@ bool IsHostProgramImage(std::string_view path) {
     if (host.empty()) return false;
     char magic[4] = {};
     std::ifstream(host, std::ios::binary).read(magic, sizeof magic);
-    return std::string_view(magic, 4) == "\x7f"
-                                         "ELF";
+    const std::string_view start(magic, sizeof magic);
+    return start == std::string_view("\x7f" "ELF") || start.starts_with("#!");
 }
 
 } // namespace tw::platform

@@ -91,8 +91,10 @@ std::optional<std::string> GetEnvironmentVariable(std::string_view name) {
 
 bool SetEnvironmentVariable(std::string_view name, const std::optional<std::string>& value) {
     return WithBlock([&](Block& block) {
-        if (value) block[std::string(name)] = *value;
-        else block.erase(std::string(name));
+        if (value)
+            block[std::string(name)] = *value;
+        else
+            block.erase(std::string(name));
         return true;
     });
 }

@@ -32,7 +32,7 @@ timespec ToTimespec(FileTime time) {
 }
 
 class PosixFile final : public FileHandle {
-public:
+  public:
     explicit PosixFile(int fd) : fd_(fd) {}
     ~PosixFile() override { close(fd_); }
 
@@ -89,11 +89,13 @@ public:
         return futimens(fd_, times) == 0 || FailFromErrno(errno);
     }
 
-private:
+  private:
     int fd_;
 };
 
-bool Exists(const std::string& host, struct stat& info) { return lstat(host.c_str(), &info) == 0; }
+bool Exists(const std::string& host, struct stat& info) {
+    return lstat(host.c_str(), &info) == 0;
+}
 
 // The error for a missing entry: a missing folder on the way is "path not found".
 bool FailMissing(const std::string& host) {
@@ -102,12 +104,14 @@ bool FailMissing(const std::string& host) {
     return false;
 }
 
-bool IsReadOnly(const struct stat& info) { return !(info.st_mode & S_IWUSR); }
+bool IsReadOnly(const struct stat& info) {
+    return !(info.st_mode & S_IWUSR);
+}
 
 } // namespace
 
-std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, uint32_t share, uint32_t disposition,
-                                       uint32_t attributes) {
+std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, uint32_t share,
+                                       uint32_t disposition, uint32_t attributes) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return nullptr;
     struct stat info;
@@ -140,8 +144,9 @@ std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, u
         return nullptr;
     }
     if (!existed && (attributes & ~FILE_ATTRIBUTE_NORMAL)) posix::WriteAttributes(host, attributes);
-    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                       : ERROR_SUCCESS);
+    SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                     ? ERROR_ALREADY_EXISTS
+                     : ERROR_SUCCESS);
     return std::make_unique<PosixFile>(fd);
 }
 
@@ -203,10 +208,12 @@ bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) 
         if (targetInfo.st_ino == sourceInfo.st_ino && targetInfo.st_dev == sourceInfo.st_dev) {
             // The same entry under another case: rename it to the case given.
             const std::string full = GetFullPathName(to);
-            target = std::filesystem::path(source).parent_path().string() + "/" + full.substr(full.rfind('\\') + 1);
+            target = std::filesystem::path(source).parent_path().string() + "/" +
+                     full.substr(full.rfind('\\') + 1);
         } else {
             if (!replaceExisting) return SetLastError(ERROR_ALREADY_EXISTS), false;
-            if (S_ISDIR(targetInfo.st_mode) || IsReadOnly(targetInfo)) return SetLastError(ERROR_ACCESS_DENIED), false;
+            if (S_ISDIR(targetInfo.st_mode) || IsReadOnly(targetInfo))
+                return SetLastError(ERROR_ACCESS_DENIED), false;
             if (posix::DeleteConflicts(target)) return SetLastError(ERROR_SHARING_VIOLATION), false;
         }
     }

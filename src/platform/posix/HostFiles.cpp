@@ -63,19 +63,37 @@ void NoteRemoved(const std::string& host) {
 
 bool FailFromErrno(int error) {
     switch (error) {
-    case ENOENT: SetLastError(ERROR_FILE_NOT_FOUND); break;
-    case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
+    case ENOENT:
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        break;
+    case ENOTDIR:
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        break;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: SetLastError(ERROR_ACCESS_DENIED); break;
-    case EEXIST: SetLastError(ERROR_ALREADY_EXISTS); break;
-    case ENOTEMPTY: SetLastError(ERROR_DIR_NOT_EMPTY); break;
+    case EROFS:
+        SetLastError(ERROR_ACCESS_DENIED);
+        break;
+    case EEXIST:
+        SetLastError(ERROR_ALREADY_EXISTS);
+        break;
+    case ENOTEMPTY:
+        SetLastError(ERROR_DIR_NOT_EMPTY);
+        break;
     case ENOSPC:
-    case EDQUOT: SetLastError(ERROR_DISK_FULL); break;
-    case ENAMETOOLONG: SetLastError(ERROR_INVALID_NAME); break;
-    case ENOMEM: SetLastError(ERROR_NOT_ENOUGH_MEMORY); break;
-    default: SetLastError(ERROR_INVALID_FUNCTION); break;
+    case EDQUOT:
+        SetLastError(ERROR_DISK_FULL);
+        break;
+    case ENAMETOOLONG:
+        SetLastError(ERROR_INVALID_NAME);
+        break;
+    case ENOMEM:
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_FUNCTION);
+        break;
     }
     return false;
 }
@@ -128,7 +146,8 @@ void AnnounceShare(int fd, uint32_t access, uint32_t share) {
 bool DeleteConflicts(const std::string& host) {
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    bool conflicts = ShareConflicts(fd, DELETE_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    bool conflicts =
+        ShareConflicts(fd, DELETE_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     close(fd);
     return conflicts;
 }

@@ -25,15 +25,17 @@ std::unique_ptr<Machine>& Attached() {
 
 std::string ReadHostFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw MachineError("no machine at " + std::filesystem::path(path).parent_path().string() +
-                                ": cannot read " + path);
+    if (!in)
+        throw MachineError("no machine at " + std::filesystem::path(path).parent_path().string() +
+                           ": cannot read " + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 bool IsInvalidNameChar(char c) {
-    return static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|?*/").find(c) != std::string_view::npos;
+    return static_cast<unsigned char>(c) < 32 ||
+           std::string_view("<>:\"|?*/").find(c) != std::string_view::npos;
 }
 
 std::string RealPath(const std::string& path) {
@@ -45,7 +47,8 @@ std::string RealPath(const std::string& path) {
 
 void Machine::Create(const std::string& folder, OsKind kind) {
     namespace fs = std::filesystem;
-    if (fs::exists(fs::path(folder) / "machine.ini")) throw MachineError("a machine exists already at " + folder);
+    if (fs::exists(fs::path(folder) / "machine.ini"))
+        throw MachineError("a machine exists already at " + folder);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw MachineError("cannot create " + folder + ": " + error.message());
@@ -68,8 +71,8 @@ Machine::Machine(const std::string& folder) : folder_(folder) {
     for (const auto& drive : config_.drives) {
         struct stat info;
         if (stat(DriveFolder(drive.letter).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            throw MachineError("machine " + folder_ + ": the folder of drive " + std::string(1, drive.letter) +
-                               ": (" + drive.folder + ") is missing");
+            throw MachineError("machine " + folder_ + ": the folder of drive " +
+                               std::string(1, drive.letter) + ": (" + drive.folder + ") is missing");
     }
     registry_ = std::make_unique<RegistryStore>(folder_ + "/registry.db");
 }
@@ -104,7 +107,8 @@ std::string Machine::HostPath(std::string_view fullPath) const {
         }
         if (existing) {
             struct stat info;
-            std::string found = lstat((host + "/" + name).c_str(), &info) == 0 ? name : names_.Find(host, name);
+            std::string found =
+                lstat((host + "/" + name).c_str(), &info) == 0 ? name : names_.Find(host, name);
             existing = !found.empty();
             if (existing) name = found;
         }
@@ -116,7 +120,8 @@ std::string Machine::HostPath(std::string_view fullPath) const {
         deepest = std::filesystem::path(deepest).parent_path().string();
     const std::string realRoot = RealPath(root), realDeepest = RealPath(deepest);
     const bool dangling = realDeepest.empty() && std::filesystem::is_symlink(deepest);
-    if (dangling || (!realDeepest.empty() && realDeepest != realRoot && !realDeepest.starts_with(realRoot + "/"))) {
+    if (dangling ||
+        (!realDeepest.empty() && realDeepest != realRoot && !realDeepest.starts_with(realRoot + "/"))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return {};
     }
@@ -133,9 +138,13 @@ void Machine::SetCurrentDirectory(std::string directory) {
     currentDirectory_ = std::move(directory);
 }
 
-void AttachMachine(const std::string& folder) { Attached() = std::make_unique<Machine>(folder); }
+void AttachMachine(const std::string& folder) {
+    Attached() = std::make_unique<Machine>(folder);
+}
 
-void DetachMachine() { Attached().reset(); }
+void DetachMachine() {
+    Attached().reset();
+}
 
 Machine& CurrentMachine() {
     if (!Attached()) {

@@ -35,9 +35,12 @@ const KindFacts& FactsOf(OsKind kind) {
 
 const char* DriveTypeName(uint32_t type) {
     switch (type) {
-    case 2: return "removable";
-    case 5: return "cdrom";
-    default: return "fixed";
+    case 2:
+        return "removable";
+    case 5:
+        return "cdrom";
+    default:
+        return "fixed";
     }
 }
 
@@ -72,7 +75,7 @@ std::vector<std::string_view> SplitList(std::string_view text) {
 }
 
 class IniReader {
-public:
+  public:
     explicit IniReader(MachineConfig& config) : config_(config) {}
 
     void Line(int number, std::string_view line) {
@@ -89,7 +92,7 @@ public:
         Entry(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw MachineError("machine.ini line " + std::to_string(number_) + ": " + what);
     }
@@ -137,11 +140,16 @@ private:
     }
 
     void User(std::string_view key, std::string_view value) {
-        if (SameText(key, "Name")) config_.userName = std::string(value);
-        else if (SameText(key, "Sid")) config_.userSid = std::string(value);
-        else if (SameText(key, "Admin")) config_.admin = Number_<int>(value) != 0;
-        else if (SameText(key, "UserLocale")) config_.userLocale = Number_<uint32_t>(value);
-        else if (SameText(key, "SystemLocale")) config_.systemLocale = Number_<uint32_t>(value);
+        if (SameText(key, "Name"))
+            config_.userName = std::string(value);
+        else if (SameText(key, "Sid"))
+            config_.userSid = std::string(value);
+        else if (SameText(key, "Admin"))
+            config_.admin = Number_<int>(value) != 0;
+        else if (SameText(key, "UserLocale"))
+            config_.userLocale = Number_<uint32_t>(value);
+        else if (SameText(key, "SystemLocale"))
+            config_.systemLocale = Number_<uint32_t>(value);
     }
 
     void Drive(std::string_view key, std::string_view value) {
@@ -159,14 +167,18 @@ private:
         if (!type) Fail("unknown drive type '" + std::string(parts[1]) + "'");
         drive.type = *type;
         if (parts.size() == 3) drive.freeKBOverride = Number_<uint64_t>(parts[2]);
-        if (config_.FindDrive(drive.letter)) Fail("drive " + std::string(1, drive.letter) + ": appears twice");
+        if (config_.FindDrive(drive.letter))
+            Fail("drive " + std::string(1, drive.letter) + ": appears twice");
         config_.drives.push_back(drive);
     }
 
     void Screen(std::string_view key, std::string_view value) {
-        if (SameText(key, "Width")) config_.screenWidth = Number_<int>(value);
-        else if (SameText(key, "Height")) config_.screenHeight = Number_<int>(value);
-        else if (SameText(key, "Depth")) config_.colorDepth = Number_<int>(value);
+        if (SameText(key, "Width"))
+            config_.screenWidth = Number_<int>(value);
+        else if (SameText(key, "Height"))
+            config_.screenHeight = Number_<int>(value);
+        else if (SameText(key, "Depth"))
+            config_.colorDepth = Number_<int>(value);
     }
 
     void Locales(std::string_view key, std::string_view value) {
@@ -188,7 +200,9 @@ std::optional<OsKind> ParseOsKind(std::string_view text) {
     return std::nullopt;
 }
 
-std::string OsKindName(OsKind kind) { return FactsOf(kind).name; }
+std::string OsKindName(OsKind kind) {
+    return FactsOf(kind).name;
+}
 
 const DriveConfig* MachineConfig::FindDrive(char letter) const {
     for (const auto& drive : drives)
@@ -200,7 +214,9 @@ std::string MachineConfig::WindowsDir() const {
     return kind == OsKind::NT4 || kind == OsKind::Win2000 ? "C:\\WINNT" : "C:\\WINDOWS";
 }
 
-std::string MachineConfig::SystemDir() const { return WindowsDir() + (IsNT() ? "\\system32" : "\\SYSTEM"); }
+std::string MachineConfig::SystemDir() const {
+    return WindowsDir() + (IsNT() ? "\\system32" : "\\SYSTEM");
+}
 
 std::string MachineConfig::ProfilesDir() const {
     if (!IsNT()) return WindowsDir() + "\\Profiles";
@@ -226,9 +242,11 @@ MachineConfig DefaultMachineConfig(OsKind kind) {
 std::string FormatMachineIni(const MachineConfig& config) {
     std::ostringstream out;
     out << "[System]\nKind=" << OsKindName(config.kind) << "\nVersion=" << config.major << '.' << config.minor
-        << '.' << config.build << "\nServicePack=" << config.servicePack << "\nComputerName=" << config.computerName
-        << "\n\n[User]\nName=" << config.userName << "\nSid=" << config.userSid << "\nAdmin=" << (config.admin ? 1 : 0)
-        << "\nUserLocale=" << config.userLocale << "\nSystemLocale=" << config.systemLocale << "\n\n[Drives]\n";
+        << '.' << config.build << "\nServicePack=" << config.servicePack
+        << "\nComputerName=" << config.computerName << "\n\n[User]\nName=" << config.userName
+        << "\nSid=" << config.userSid << "\nAdmin=" << (config.admin ? 1 : 0)
+        << "\nUserLocale=" << config.userLocale << "\nSystemLocale=" << config.systemLocale
+        << "\n\n[Drives]\n";
     for (const auto& drive : config.drives) {
         out << drive.letter << '=' << drive.folder << ',' << DriveTypeName(drive.type);
         if (drive.freeKBOverride) out << ',' << *drive.freeKBOverride;

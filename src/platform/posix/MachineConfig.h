@@ -9,9 +9,10 @@
 
 namespace tw::platform::posix {
 
-// The emulated machine itself cannot be used: its folder is missing, or machine.ini or registry.db is damaged.
+// The emulated machine itself cannot be used: its folder is missing, or machine.ini or registry.db is
+// damaged.
 class MachineError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -19,8 +20,8 @@ enum class OsKind { Win95, Win98, WinMe, NT4, Win2000, WinXP, Win2003 };
 
 struct DriveConfig {
     char letter = 'C';
-    std::string folder;                   // relative to the machine folder
-    uint32_t type = 3;                    // DRIVE_FIXED, DRIVE_CDROM or DRIVE_REMOVABLE
+    std::string folder;                     // relative to the machine folder
+    uint32_t type = 3;                      // DRIVE_FIXED, DRIVE_CDROM or DRIVE_REMOVABLE
     std::optional<uint64_t> freeKBOverride; // reported free space instead of the host's
 };
 
@@ -38,9 +39,9 @@ struct MachineConfig {
     int screenWidth = 1024, screenHeight = 768, colorDepth = 32;
 
     bool IsNT() const { return kind >= OsKind::NT4; }
-    std::string WindowsDir() const;   // "C:\Windows" or "C:\WINNT"
-    std::string SystemDir() const;    // System32 on NT, System on 9x
-    std::string ProfilesDir() const;  // where the user profiles live
+    std::string WindowsDir() const;  // "C:\Windows" or "C:\WINNT"
+    std::string SystemDir() const;   // System32 on NT, System on 9x
+    std::string ProfilesDir() const; // where the user profiles live
     std::string UserProfileDir() const;
     const DriveConfig* FindDrive(char letter) const;
 };

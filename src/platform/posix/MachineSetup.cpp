@@ -23,13 +23,20 @@ const char* kUserShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\E
 
 std::string ProductName(OsKind kind) {
     switch (kind) {
-    case OsKind::Win95: return "Microsoft Windows 95";
-    case OsKind::Win98: return "Microsoft Windows 98";
-    case OsKind::WinMe: return "Microsoft Windows ME";
-    case OsKind::NT4: return "Microsoft Windows NT";
-    case OsKind::Win2000: return "Microsoft Windows 2000";
-    case OsKind::WinXP: return "Microsoft Windows XP";
-    case OsKind::Win2003: return "Microsoft Windows Server 2003";
+    case OsKind::Win95:
+        return "Microsoft Windows 95";
+    case OsKind::Win98:
+        return "Microsoft Windows 98";
+    case OsKind::WinMe:
+        return "Microsoft Windows ME";
+    case OsKind::NT4:
+        return "Microsoft Windows NT";
+    case OsKind::Win2000:
+        return "Microsoft Windows 2000";
+    case OsKind::WinXP:
+        return "Microsoft Windows XP";
+    case OsKind::Win2003:
+        return "Microsoft Windows Server 2003";
     }
     return {};
 }
@@ -48,11 +55,16 @@ void SetString(RegRoot root, const std::string& key, const std::string& name, co
 std::vector<ShellFolder> UserShellFolders(const MachineConfig& config) {
     const std::string windows = config.WindowsDir();
     if (!config.IsNT()) {
-        return {{"Desktop", windows + "\\Desktop"},          {"Programs", windows + "\\Start Menu\\Programs"},
-                {"Start Menu", windows + "\\Start Menu"},     {"Startup", windows + "\\Start Menu\\Programs\\StartUp"},
-                {"Personal", "C:\\My Documents"},            {"AppData", windows + "\\Application Data"},
-                {"Favorites", windows + "\\Favorites"},      {"SendTo", windows + "\\SendTo"},
-                {"Templates", windows + "\\ShellNew"},        {"Recent", windows + "\\Recent"},
+        return {{"Desktop", windows + "\\Desktop"},
+                {"Programs", windows + "\\Start Menu\\Programs"},
+                {"Start Menu", windows + "\\Start Menu"},
+                {"Startup", windows + "\\Start Menu\\Programs\\StartUp"},
+                {"Personal", "C:\\My Documents"},
+                {"AppData", windows + "\\Application Data"},
+                {"Favorites", windows + "\\Favorites"},
+                {"SendTo", windows + "\\SendTo"},
+                {"Templates", windows + "\\ShellNew"},
+                {"Recent", windows + "\\Recent"},
                 {"Fonts", windows + "\\Fonts"}};
     }
     const std::string profile = config.UserProfileDir();
@@ -115,8 +127,7 @@ void SetUpFolders(const MachineConfig& config) {
 
 void SetUpVersionKeys(const MachineConfig& config) {
     const auto hklm = RegRoot::LocalMachine;
-    const std::string version =
-        std::to_string(config.major) + "." + std::to_string(config.minor);
+    const std::string version = std::to_string(config.major) + "." + std::to_string(config.minor);
     SetString(hklm, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
     SetString(hklm, kCurrentVersion, "CommonFilesDir", "C:\\Program Files\\Common Files");
     SetString(hklm, kCurrentVersion, "SystemRoot", config.WindowsDir());
@@ -144,7 +155,8 @@ void SetUpVersionKeys(const MachineConfig& config) {
 void SetUpShellFolders(const MachineConfig& config) {
     for (const auto& folder : UserShellFolders(config)) {
         SetString(RegRoot::CurrentUser, kShellFolders, folder.name, folder.path);
-        if (config.IsNT()) SetString(RegRoot::CurrentUser, kUserShellFolders, folder.name, folder.path, REG_EXPAND_SZ);
+        if (config.IsNT())
+            SetString(RegRoot::CurrentUser, kUserShellFolders, folder.name, folder.path, REG_EXPAND_SZ);
     }
     for (const auto& folder : CommonShellFolders(config)) {
         SetString(RegRoot::LocalMachine, kShellFolders, folder.name, folder.path);
@@ -164,7 +176,8 @@ void SetUpEnvironment(const MachineConfig& config) {
     const std::string system = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
     const auto hklm = RegRoot::LocalMachine;
     SetString(hklm, system, "ComSpec", "%SystemRoot%\\system32\\cmd.exe", REG_EXPAND_SZ);
-    SetString(hklm, system, "Path", "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem", REG_EXPAND_SZ);
+    SetString(hklm, system, "Path", "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem",
+              REG_EXPAND_SZ);
     SetString(hklm, system, "windir", "%SystemRoot%", REG_EXPAND_SZ);
     SetString(hklm, system, "OS", "Windows_NT");
     SetString(hklm, system, "PATHEXT", ".COM;.EXE;.BAT;.CMD");
@@ -173,7 +186,8 @@ void SetUpEnvironment(const MachineConfig& config) {
     SetString(hklm, system, "NUMBER_OF_PROCESSORS", "1");
     SetString(hklm, system, "PROCESSOR_ARCHITECTURE", "x86");
     CreatePath(config.WindowsDir() + "\\TEMP");
-    const std::string temp = config.kind == OsKind::NT4 ? TempDir(config) : "%USERPROFILE%\\Local Settings\\Temp";
+    const std::string temp =
+        config.kind == OsKind::NT4 ? TempDir(config) : "%USERPROFILE%\\Local Settings\\Temp";
     SetString(RegRoot::CurrentUser, "Environment", "TEMP", temp, REG_EXPAND_SZ);
     SetString(RegRoot::CurrentUser, "Environment", "TMP", temp, REG_EXPAND_SZ);
 }

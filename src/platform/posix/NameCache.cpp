@@ -8,7 +8,9 @@ namespace tw::platform::posix {
 
 namespace {
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 bool ModifiedTime(const std::string& folder, timespec& time) {
     struct stat info;
@@ -57,12 +59,18 @@ void NameCache::Touch(const std::string& folder, const std::string& name, bool a
         listings_.erase(listing);
         return;
     }
-    if (added) listing->second.names.insert_or_assign(name, name);
-    else listing->second.names.erase(name);
+    if (added)
+        listing->second.names.insert_or_assign(name, name);
+    else
+        listing->second.names.erase(name);
 }
 
-void NameCache::Added(const std::string& folder, const std::string& name) { Touch(folder, name, true); }
+void NameCache::Added(const std::string& folder, const std::string& name) {
+    Touch(folder, name, true);
+}
 
-void NameCache::Removed(const std::string& folder, const std::string& name) { Touch(folder, name, false); }
+void NameCache::Removed(const std::string& folder, const std::string& name) {
+    Touch(folder, name, false);
+}
 
 } // namespace tw::platform::posix

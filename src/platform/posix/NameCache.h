@@ -13,14 +13,14 @@
 namespace tw::platform::posix {
 
 class NameCache {
-public:
+  public:
     // The name of the entry of `folder` that equals `name` ignoring case; "" when there is none.
     std::string Find(const std::string& folder, const std::string& name);
     // Report the machine's own changes to the entries of `folder`.
     void Added(const std::string& folder, const std::string& name);
     void Removed(const std::string& folder, const std::string& name);
 
-private:
+  private:
     struct Listing {
         timespec modified{};
         std::unordered_map<std::string, std::string, TextHash, TextEqual> names;

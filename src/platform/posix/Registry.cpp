@@ -17,15 +17,21 @@ struct HivePath {
 HivePath Resolve(RegRoot root, std::string_view subKey) {
     auto below = [&](std::string base) { return subKey.empty() ? base : base + "\\" + std::string(subKey); };
     switch (root) {
-    case RegRoot::LocalMachine: return {posix::Hive::LocalMachine, std::string(subKey)};
-    case RegRoot::Users: return {posix::Hive::Users, std::string(subKey)};
-    case RegRoot::ClassesRoot: return {posix::Hive::LocalMachine, below("SOFTWARE\\Classes")};
-    case RegRoot::CurrentUser: break;
+    case RegRoot::LocalMachine:
+        return {posix::Hive::LocalMachine, std::string(subKey)};
+    case RegRoot::Users:
+        return {posix::Hive::Users, std::string(subKey)};
+    case RegRoot::ClassesRoot:
+        return {posix::Hive::LocalMachine, below("SOFTWARE\\Classes")};
+    case RegRoot::CurrentUser:
+        break;
     }
     return {posix::Hive::Users, below(posix::CurrentMachine().Config().userSid)};
 }
 
-posix::RegistryStore& Store() { return posix::CurrentMachine().Registry(); }
+posix::RegistryStore& Store() {
+    return posix::CurrentMachine().Registry();
+}
 
 } // namespace
 
@@ -65,7 +71,8 @@ uint32_t RegEnumKeys(RegRoot root, std::string_view subKey, std::vector<std::str
     return Store().EnumKeys(hive, path, names);
 }
 
-uint32_t RegEnumValues(RegRoot root, std::string_view subKey, std::vector<std::pair<std::string, RegValue>>& values) {
+uint32_t RegEnumValues(RegRoot root, std::string_view subKey,
+                       std::vector<std::pair<std::string, RegValue>>& values) {
     auto [hive, path] = Resolve(root, subKey);
     return Store().EnumValues(hive, path, values);
 }

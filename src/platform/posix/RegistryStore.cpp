@@ -44,10 +44,11 @@ std::string_view ColumnBlob(sqlite3_stmt* statement, int column) {
 
 // A cached prepared statement, reset and cleared of its bindings when the use ends.
 class RegistryStore::Statement {
-public:
+  public:
     Statement(RegistryStore& store, const char* sql) : store_(store) {
         auto& cached = store.statements_[sql];
-        if (!cached && sqlite3_prepare_v3(store.db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr) != SQLITE_OK)
+        if (!cached &&
+            sqlite3_prepare_v3(store.db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr) != SQLITE_OK)
             store.Fail(sqlite3_errmsg(store.db_));
         statement_ = cached;
     }
@@ -74,14 +75,14 @@ public:
     int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
     std::string_view Blob(int column) const { return ColumnBlob(statement_, column); }
 
-private:
+  private:
     RegistryStore& store_;
     sqlite3_stmt* statement_ = nullptr;
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
 class RegistryStore::Transaction {
-public:
+  public:
     explicit Transaction(RegistryStore& store) : store_(store) { store_.Execute("BEGIN IMMEDIATE"); }
     ~Transaction() {
         if (!committed_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -91,7 +92,7 @@ public:
         committed_ = true;
     }
 
-private:
+  private:
     RegistryStore& store_;
     bool committed_ = false;
 };
@@ -110,7 +111,8 @@ void RegistryStore::Create(const std::string& hostFile) {
 
 RegistryStore::RegistryStore(const std::string& hostFile) : file_(hostFile) {
     // Opened without SQLITE_OPEN_CREATE: a missing registry is an error, never silently replaced.
-    if (sqlite3_open_v2(hostFile.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(hostFile.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
@@ -128,7 +130,9 @@ RegistryStore::RegistryStore(const std::string& hostFile) : file_(hostFile) {
     }
 }
 
-RegistryStore::~RegistryStore() { Close(); }
+RegistryStore::~RegistryStore() {
+    Close();
+}
 
 void RegistryStore::Close() {
     for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
@@ -200,14 +204,16 @@ uint32_t RegistryStore::QueryValue(Hive hive, std::string_view path, std::string
     return ERROR_SUCCESS;
 }
 
-uint32_t RegistryStore::SetValue(Hive hive, std::string_view path, std::string_view name, const RegValue& value) {
+uint32_t RegistryStore::SetValue(Hive hive, std::string_view path, std::string_view name,
+                                 const RegValue& value) {
     std::lock_guard lock(mutex_);
     Transaction transaction(*this);
     int64_t key = CreatePath(hive, path);
     // A value that exists keeps its place in the enumeration order; a new one goes last.
-    Statement upsert(*this, "INSERT INTO vals(key, seq, name, fold, type, data) "
-                            "VALUES (?1, (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?1), ?2, ?3, ?4, ?5) "
-                            "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    Statement upsert(
+        *this, "INSERT INTO vals(key, seq, name, fold, type, data) "
+               "VALUES (?1, (SELECT coalesce(max(seq), 0) + 1 FROM vals WHERE key = ?1), ?2, ?3, ?4, ?5) "
+               "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
     upsert.Bind(1, key).Bind(2, name).Bind(3, UpperCase(name)).Bind(4, value.type).Bind(5, value.data).Step();
     transaction.Commit();
     return ERROR_SUCCESS;

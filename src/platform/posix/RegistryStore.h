@@ -21,7 +21,7 @@ namespace tw::platform::posix {
 enum class Hive : int64_t { LocalMachine = 1, Users = 2 };
 
 class RegistryStore {
-public:
+  public:
     // Creates a new, empty registry file; fails if the file exists.
     static void Create(const std::string& hostFile);
     // Opens an existing registry file; throws MachineError when it is missing or damaged.
@@ -38,14 +38,15 @@ public:
     uint32_t DeleteValue(Hive hive, std::string_view path, std::string_view name);
     uint32_t DeleteKey(Hive hive, std::string_view path);
     uint32_t EnumKeys(Hive hive, std::string_view path, std::vector<std::string>& names);
-    uint32_t EnumValues(Hive hive, std::string_view path, std::vector<std::pair<std::string, RegValue>>& values);
+    uint32_t EnumValues(Hive hive, std::string_view path,
+                        std::vector<std::pair<std::string, RegValue>>& values);
 
-private:
+  private:
     class Statement;
     class Transaction;
 
-    int64_t FindKey(Hive hive, std::string_view path);     // 0 when missing
-    int64_t CreatePath(Hive hive, std::string_view path);  // inside a transaction
+    int64_t FindKey(Hive hive, std::string_view path);    // 0 when missing
+    int64_t CreatePath(Hive hive, std::string_view path); // inside a transaction
     void Execute(const char* sql);
     void Close();
     [[noreturn]] void Fail(const std::string& what);

@@ -8,7 +8,9 @@
 namespace tw::platform {
 
 namespace {
-const posix::MachineConfig& Config() { return posix::CurrentMachine().Config(); }
+const posix::MachineConfig& Config() {
+    return posix::CurrentMachine().Config();
+}
 } // namespace
 
 OsVersionInfo GetVersionEx() {
@@ -17,14 +19,30 @@ OsVersionInfo GetVersionEx() {
             config.IsNT() ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS, config.servicePack};
 }
 
-std::string GetUserName() { return Config().userName; }
-std::string GetComputerName() { return Config().computerName; }
-std::string GetUserSid() { return Config().userSid; }
-bool IsUserAdmin() { return Config().admin; }
-uint32_t GetUserDefaultLCID() { return Config().userLocale; }
-uint32_t GetSystemDefaultLCID() { return Config().systemLocale; }
-std::vector<uint32_t> EnumSystemLocales() { return Config().locales; }
-ScreenInfo GetScreenInfo() { return {Config().screenWidth, Config().screenHeight, Config().colorDepth}; }
+std::string GetUserName() {
+    return Config().userName;
+}
+std::string GetComputerName() {
+    return Config().computerName;
+}
+std::string GetUserSid() {
+    return Config().userSid;
+}
+bool IsUserAdmin() {
+    return Config().admin;
+}
+uint32_t GetUserDefaultLCID() {
+    return Config().userLocale;
+}
+uint32_t GetSystemDefaultLCID() {
+    return Config().systemLocale;
+}
+std::vector<uint32_t> EnumSystemLocales() {
+    return Config().locales;
+}
+ScreenInfo GetScreenInfo() {
+    return {Config().screenWidth, Config().screenHeight, Config().colorDepth};
+}
 
 uint32_t GetLogicalDrives() {
     uint32_t mask = 0;
@@ -38,8 +56,12 @@ uint32_t GetDriveType(const std::string& root) {
     return drive ? drive->type : DRIVE_NO_ROOT_DIR;
 }
 
-std::string GetWindowsDirectory() { return Config().WindowsDir(); }
-std::string GetSystemDirectory() { return Config().SystemDir(); }
+std::string GetWindowsDirectory() {
+    return Config().WindowsDir();
+}
+std::string GetSystemDirectory() {
+    return Config().SystemDir();
+}
 
 std::string GetTempPath() {
     auto temp = GetEnvironmentVariable("TMP");
