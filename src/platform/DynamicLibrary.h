@@ -12,7 +12,7 @@ constexpr uint32_t LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
 constexpr uint32_t ERROR_BAD_EXE_FORMAT = 193;
 
 class DynamicLibrary {
-  public:
+public:
     virtual ~DynamicLibrary() = default; // FreeLibrary
     // The exported symbol, or nullptr with ERROR_PROC_NOT_FOUND.
     virtual void* GetProcAddress(std::string_view name) = 0;

@@ -16,7 +16,7 @@ namespace tw::platform {
 namespace {
 
 class HostLibrary final : public DynamicLibrary {
-  public:
+public:
     explicit HostLibrary(void* handle) : handle_(handle) {}
     ~HostLibrary() override { dlclose(handle_); }
 
@@ -26,7 +26,7 @@ class HostLibrary final : public DynamicLibrary {
         return symbol;
     }
 
-  private:
+private:
     void* handle_;
 };
 
@@ -58,7 +58,9 @@ bool IsHostProgramImage(std::string_view path) {
     char magic[4] = {};
     std::ifstream(host, std::ios::binary).read(magic, sizeof magic);
     const std::string_view start(magic, sizeof magic);
-    return start == std::string_view("\x7f" "ELF") || start.starts_with("#!");
+    return start == std::string_view("\x7f"
+                                     "ELF") ||
+           start.starts_with("#!");
 }
 
 } // namespace tw::platform

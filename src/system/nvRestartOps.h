@@ -1,0 +1,18 @@
+// Work left for the next restart of Windows: replacing or deleting files that are in use, and deleting the
+// running program after it has ended.
+#pragma once
+
+#include <string_view>
+
+namespace tw::system {
+
+// Moves `source` over `dest` at the next restart; with an empty `dest`, deletes `source` then. Nothing
+// happens when the source does not exist. NT keeps the work in PendingFileRenameOperations, Windows 9x in
+// the [Rename] section of wininit.ini.
+void ReplaceAtRestart(std::string_view source, std::string_view dest);
+void DeleteAtRestart(std::string_view path);
+// Deletes the running program's file (and, with `removeFolder`, its folder) once the program has ended, by a
+// batch file in the folder above that waits for it.
+void DeleteSelfLater(bool removeFolder);
+
+} // namespace tw::system

@@ -1,0 +1,204 @@
+#include "system/nvFileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "platform/Environment.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/WinError.h"
+#include "system/MachineHelpers.h"
+#include "system/nvFileFind.h"
+
+namespace tw::system {
+namespace {
+
+using namespace platform;
+
+TEST(FileUtilsTest, PathHelpers) {
+    const struct {
+        const char* path;
+        const char* added;
+        const char* removed;
+    } cases[] = {
+        {"", "", ""},
+        {"C:\\a", "C:\\a\\", "C:\\a"},
+        {"C:\\a\\", "C:\\a\\", "C:\\a"},
+        {"\"C:\\Program Files\"", "C:\\Program Files\\", "\"C:\\Program Files\""},
+        {"\"say \"\"hi\"\"\" tail", "say \"hi\"\\", "\"say \"\"hi\"\"\" tail"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AddBackslash(c.path), c.added) << c.path;
+        EXPECT_EQ(RemoveBackslash(c.path), c.removed) << c.path;
+    }
+    EXPECT_EQ(Dequote("'it''s' here", '\''), "it's");
+    EXPECT_EQ(Dequote("plain", '"'), "plain");
+    EXPECT_TRUE(WildcardPresent("a*.txt"));
+    EXPECT_TRUE(WildcardPresent("a?"));
+    EXPECT_FALSE(WildcardPresent("C:\\a.txt"));
+}
+
+TEST(FileUtilsTest, SearchFiltersByAttributes) {
+    test::TempMachine machine;
+    test::WriteHostFile(machine.HostPath("d/file.txt"), "abc");
+    test::WriteHostFile(machine.HostPath("d/hidden.txt"), "abcdef");
+    test::WriteHostFile(machine.HostPath("d/sub/x"), "");
+    SetFileAttributes("C:\\d\\hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    auto names = [](const char* mask, int32_t include, int32_t exclude) {
+        std::set<std::string> found;
+        TSearchRecEx rec;
+        for (uint32_t r = FindFirstEx(mask, include, exclude, rec); r == 0; r = FindNextEx(rec)) {
+            EXPECT_EQ(rec.FullName, rec.Path + rec.Name);
+            found.insert(rec.Name);
+        }
+        return found;
+    };
+    using Set = std::set<std::string>;
+    EXPECT_EQ(names("C:\\d\\*.*", 0, 24), (Set{"file.txt", "hidden.txt"}));
+    EXPECT_EQ(names("C:\\d\\*.*", 16, 0), (Set{".", "..", "sub"}));
+    EXPECT_EQ(names("C:\\d\\*.*", 0, FILE_ATTRIBUTE_HIDDEN | 24), (Set{"file.txt"}));
+    EXPECT_EQ(names("C:\\d\\*.*", FILE_ATTRIBUTE_HIDDEN, 0), (Set{"hidden.txt"}));
+    TSearchRecEx rec;
+    ASSERT_EQ(FindFirstEx("C:\\d\\file.txt", 0, 24, rec), 0u);
+    EXPECT_EQ(rec.Size, 3);
+    EXPECT_EQ(rec.Path, "C:\\d\\");
+    EXPECT_NE(rec.Time, 0);
+    EXPECT_EQ(FindNextEx(rec), ERROR_NO_MORE_FILES);
+    EXPECT_FALSE(rec.Handle); // closed at the end
+    EXPECT_EQ(FindFirstEx("C:\\d\\*.none", 0, 0, rec), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileSize("C:\\d\\hidden.txt"), 6);
+    EXPECT_EQ(GetFileSize("C:\\d\\none"), -1);
+}
+
+TEST(FileUtilsTest, ForceDirectoriesAndDeleteTree) {
+    test::TempMachine machine;
+    ForceDirectories("C:\\a\\b\\c\\");
+    EXPECT_TRUE(DirectoryExists("C:\\a\\b\\c"));
+    test::WriteHostFile(machine.HostPath("a/b/c/f.txt"), "x");
+    test::WriteHostFile(machine.HostPath("a/b/ro.txt"), "x");
+    SetFileAttributes("C:\\a\\b\\ro.txt", FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(DeleteTree("C:\\a", true));
+    EXPECT_FALSE(DirectoryExists("C:\\a"));
+
+    // Names starting with "." stay, and so does their folder.
+    test::WriteHostFile(machine.HostPath("k/.keep"), "x");
+    test::WriteHostFile(machine.HostPath("k/gone.txt"), "x");
+    EXPECT_FALSE(DeleteTree("C:\\k", true));
+    EXPECT_TRUE(FileExists("C:\\k\\.keep"));
+    EXPECT_FALSE(FileExists("C:\\k\\gone.txt"));
+
+    // A file in use stops the folder's removal.
+    test::WriteHostFile(machine.HostPath("h/held.txt"), "x");
+    auto hold = CreateFile("C:\\h\\held.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(DeleteTree("C:\\h", true));
+    EXPECT_TRUE(FileExists("C:\\h\\held.txt"));
+    hold.reset();
+    EXPECT_TRUE(DeleteTree("C:\\h", true));
+    EXPECT_FALSE(DeleteTree("C:\\missing", true));
+}
+
+TEST(FileUtilsTest, CopyFileBlocksReportsEachBlockAndTransformsIt) {
+    test::TempMachine machine;
+    const std::string data(kCopyBlockSize * 2 + 7, 'a');
+    test::WriteHostFile(machine.HostPath("src.bin"), data);
+    SetFileAttributes("C:\\src.bin", FILE_ATTRIBUTE_HIDDEN);
+    std::vector<int64_t> progress;
+    auto record = [&](const std::string&, const std::string&, uint32_t length, int64_t total,
+                      int64_t copied) {
+        EXPECT_EQ(total, int64_t(data.size()));
+        progress.push_back(copied);
+        EXPECT_LE(length, kCopyBlockSize);
+        return true;
+    };
+    auto upper = [](char* block, uint32_t length) {
+        for (uint32_t i = 0; i < length; ++i) block[i] = 'A';
+    };
+    ASSERT_TRUE(CopyFileBlocks("C:\\src.bin", "C:\\dst.bin", record, false, upper));
+    EXPECT_EQ(progress, (std::vector<int64_t>{131072, 262144, 262151}));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("dst.bin")), std::string(data.size(), 'A'));
+    EXPECT_EQ(GetFileAttributes("C:\\dst.bin"), GetFileAttributes("C:\\src.bin"));
+    EXPECT_EQ(GetFileDate("C:\\dst.bin"), GetFileDate("C:\\src.bin"));
+
+    ASSERT_TRUE(CopyFileBlocks("C:\\src.bin", "C:\\dst.bin", {}, true, {}));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("dst.bin")), std::string(data.size(), 'A') + data);
+}
+
+TEST(FileUtilsTest, CopyFileFailures) {
+    test::TempMachine machine;
+    test::WriteHostFile(machine.HostPath("src.bin"), std::string(300000, 'x'));
+    test::WriteHostFile(machine.HostPath("empty"), "");
+    EXPECT_TRUE(CopyFile("C:\\empty", "C:\\empty.copy"));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("empty.copy")), "");
+    EXPECT_FALSE(CopyFile("C:\\missing", "C:\\x"));
+    int calls = 0;
+    EXPECT_FALSE(CopyFile("C:\\src.bin", "C:\\stop", [&](auto&&...) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    test::WriteHostFile(machine.HostPath("held"), "old");
+    auto hold = CreateFile("C:\\held", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(CopyFile("C:\\src.bin", "C:\\held"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("held")), "old");
+}
+
+TEST(FileUtilsTest, WholeFilesReadAndWrite) {
+    test::TempMachine machine;
+    ASSERT_TRUE(WriteWholeFile("C:\\w.txt", "long contents"));
+    ASSERT_TRUE(WriteWholeFile("C:\\w.txt", "short"));
+    EXPECT_EQ(ReadWholeFile("C:\\w.txt"), "short");
+    EXPECT_EQ(ReadWholeFile("C:\\none.txt"), "");
+}
+
+TEST(FileUtilsTest, UniqueNamesHaveTheirLengthAndNeverExist) {
+    test::TempMachine machine;
+    std::set<std::string> seen;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = MakeUniqueName("C:\\WINDOWS", "twsetup", ".exe", true);
+        ASSERT_EQ(name.size(), 12u) << name;
+        EXPECT_EQ(name.substr(0, 4), "twse");
+        EXPECT_EQ(name.substr(8), ".exe");
+        for (char c : name.substr(4, 4))
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'V')) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name;
+        test::WriteHostFile(machine.HostPath("WINDOWS/" + name), "");
+    }
+    const std::string longName = MakeUniqueName("C:\\", "", "", false);
+    EXPECT_EQ(longName.size(), 8u);
+}
+
+TEST(FileUtilsTest, MaskSizeCountsFilesAndMatchingSubfolders) {
+    test::TempMachine machine;
+    test::WriteHostFile(machine.HostPath("m/a.dat"), std::string(10, 'x'));
+    test::WriteHostFile(machine.HostPath("m/b.txt"), std::string(20, 'x'));
+    test::WriteHostFile(machine.HostPath("m/sub.dat/c.dat"), std::string(40, 'x'));
+    test::WriteHostFile(machine.HostPath("m/other/d.dat"), std::string(80, 'x'));
+    EXPECT_EQ(MaskSize("C:\\m\\*.*", false), 30);
+    EXPECT_EQ(MaskSize("C:\\m\\*.dat", false), 10);
+    EXPECT_EQ(MaskSize("C:\\m\\*.dat", true), 50); // "other" does not match the mask
+    EXPECT_EQ(MaskSize("C:\\m\\*.*", true), 150);
+}
+
+TEST(FileUtilsTest, FoldersOfTheSystem) {
+    test::TempMachine machine;
+    EXPECT_EQ(GetWindowsFolder(), "C:\\WINDOWS");
+    EXPECT_EQ(GetSystemFolder(), "C:\\WINDOWS\\system32");
+    EXPECT_EQ(GetTempFolder(), "C:\\Documents and Settings\\User\\Local Settings\\Temp\\");
+    EXPECT_GT(GetFreeSpaceKB("C:"), 0u);
+    EXPECT_EQ(GetFreeSpaceKB("C:\\no such folder"), 0u);
+    test::Reconfigure(machine, [](auto& config) { config.drives[0].freeKBOverride = 4321; });
+    EXPECT_EQ(GetFreeSpaceKB("C:\\WINDOWS"), 4321u);
+}
+
+TEST(FileUtilsTest, TempFolderFallsBackWhenTheSystemGivesTheCurrentDirectory) {
+    for (auto kind : {posix::OsKind::Win98, posix::OsKind::WinXP}) {
+        test::TempMachine machine(kind);
+        SetEnvironmentVariable("TEMP", std::nullopt);
+        SetEnvironmentVariable("TMP", "c:\\");
+        SetCurrentDirectory("C:\\");
+        EXPECT_EQ(GetTempFolder(), kind == posix::OsKind::Win98 ? "C:\\WINDOWS\\Temp\\" : "C:\\Temp\\");
+    }
+}
+
+} // namespace
+} // namespace tw::system

@@ -1,0 +1,69 @@
+#include "system/nvShell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/MessageQueue.h"
+#include "platform/Process.h"
+#include "system/MachineHelpers.h"
+
+namespace tw::system {
+namespace {
+
+TEST(ShellTest, RunAndWaitReturnsWhatTheProgramGives) {
+    test::TempMachine machine;
+    test::WriteHostFile(machine.HostPath("bin/tool.exe"), "#!/bin/sh\n[ \"$1\" = go ] && exit 5\nexit 1\n");
+    test::WriteHostFile(machine.HostPath("readme.txt"), "text");
+    const struct {
+        const char* file;
+        const char* parameters;
+        int32_t result;
+    } cases[] = {
+        {"\"C:\\bin\\tool.exe\"", "go", 5},
+        {"C:\\bin\\tool.exe", "stop", 1},
+        {"C:\\bin\\missing.exe", "", -1},
+        {"C:\\readme.txt", "", -1}, // opened by the shell, no process to wait for
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunAndWait(c.file, c.parameters, platform::SW_SHOWNORMAL, "\"C:\\bin\""), c.result)
+            << c.file;
+}
+
+TEST(ShellTest, TheQueueIsDrainedWhileWaitingAndASessionEndStopsTheWait) {
+    test::TempMachine machine;
+    test::WriteHostFile(machine.HostPath("slow.exe"), "#!/bin/sh\nsleep 3\n");
+    platform::SetMainThread();
+    bool sessionEnding = false;
+    SetSessionEndingCheck([&] { return sessionEnding; });
+    // A worker asks the main thread, which is waiting for the program, to note the session's end.
+    std::thread worker([&] { platform::SendToMainThread([&] { sessionEnding = true; }); });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunAndWait("C:\\slow.exe", "", platform::SW_SHOWNORMAL, ""), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    worker.join();
+    SetSessionEndingCheck({});
+}
+
+TEST(ShellTest, SpecialFoldersFallBack) {
+    {
+        test::TempMachine machine;
+        EXPECT_EQ(GetSpecialFolder(sfCommonStartMenu), "C:\\Documents and Settings\\All Users\\Start Menu");
+        EXPECT_EQ(GetSpecialFolder(sfLocalAppData),
+                  "C:\\Documents and Settings\\User\\Local Settings\\Application Data");
+    }
+    {
+        test::TempMachine machine(platform::posix::OsKind::Win98); // no common folders
+        EXPECT_EQ(GetSpecialFolder(sfCommonStartMenu), "C:\\WINDOWS\\Start Menu");
+        EXPECT_EQ(GetSpecialFolder(sfCommonAppData), "C:\\WINDOWS\\Application Data");
+        EXPECT_EQ(GetSpecialFolder(sfNetHood), "C:\\WINDOWS\\");
+    }
+    {
+        test::TempMachine machine(platform::posix::OsKind::NT4); // no application data folder for all users
+        EXPECT_EQ(GetSpecialFolder(sfCommonAppData), "C:\\WINNT\\Profiles\\User\\Application Data");
+    }
+}
+
+} // namespace
+} // namespace tw::system
