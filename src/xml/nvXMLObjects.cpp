@@ -11,13 +11,13 @@ namespace {
 
 // Clears the object's Merging mark when a merged load ends, also by an exception.
 class MergingScope {
-  public:
+public:
     explicit MergingScope(TXMLObject& object) : object_(object) { object_.Merging = true; }
     ~MergingScope() { object_.Merging = false; }
     MergingScope(const MergingScope&) = delete;
     MergingScope& operator=(const MergingScope&) = delete;
 
-  private:
+private:
     TXMLObject& object_;
 };
 

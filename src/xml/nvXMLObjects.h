@@ -17,7 +17,7 @@
 
 // The class table accessors of a persistent class; StaticClass() is defined beside the class's code.
 #define TW_XML_CLASS                                                                                         \
-  public:                                                                                                    \
+public:                                                                                                      \
     static const ::tw::xml::TXMLClass& StaticClass();                                                        \
     const ::tw::xml::TXMLClass& Class() const override {                                                     \
         return StaticClass();                                                                                \
@@ -33,7 +33,7 @@
 namespace tw::xml {
 
 class TXMLObject : public TPersistent {
-  public:
+public:
     explicit TXMLObject(TXMLObject* owner = nullptr) : Owner(owner) {}
     TXMLObject(const TXMLObject&) = delete;
     TXMLObject& operator=(const TXMLObject&) = delete;
@@ -88,7 +88,7 @@ class TXMLObject : public TPersistent {
     // The object written as a document with the given root element.
     std::string SaveToText(std::string_view rootName) const;
 
-  protected:
+protected:
     // Loads the child into an object-valued property named by the element; false when none takes it.
     bool LoadPropertyChild(const TXMLTag& tag);
     // Whether the element names an object-valued property.
@@ -102,7 +102,7 @@ class TXMLObject : public TPersistent {
 class TXMLObjectList : public TXMLObject {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLObject::TXMLObject;
 
     const bool AddAlways = true;
@@ -139,7 +139,7 @@ class TXMLObjectList : public TXMLObject {
     // Shifts the "#n" comment keys from `from` on by `delta`, so comments stay with their items.
     void RenumberComments(int from, int delta);
 
-  private:
+private:
     std::vector<std::unique_ptr<TXMLObject>> items_;
 };
 
@@ -147,7 +147,7 @@ class TXMLObjectList : public TXMLObject {
 class TXMLParamList : public TXMLObjectList {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLObjectList::TXMLObjectList;
 
     // The class of the items that SetParam creates.
@@ -163,7 +163,7 @@ class TXMLParamList : public TXMLObjectList {
 // A list whose items are all of one class, read from and written to elements of the item class's
 // `Element` name. Items are of that class, so they are handed out typed.
 template <class Item, class Base = TXMLObjectList> class TXMLListOf : public Base {
-  public:
+public:
     using Base::Base;
 
     Item& operator[](int index) const { return static_cast<Item&>(this->GetItem(index)); }

@@ -71,26 +71,55 @@ std::string PositionSuffix(std::string_view text, std::size_t index) {
     return suffix;
 }
 
-class Parser {
-  public:
-    Parser(TXMLTag& root, std::string_view text) : root_(root), text_(text) {}
+char Normalise(char raw) {
+    return raw == '\t' || raw == '\n' || raw == '\r' ? ' ' : raw;
+}
+
+} // namespace
+
+class TXMLTextParser {
+public:
+    TXMLTextParser(TXMLTag& root, std::string_view text) : root_(root), text_(text) {}
 
     void Run() {
-        for (std::size_t i = 0; i < text_.size(); ++i) {
+        for (std::size_t i = SkimRun(0); i < text_.size(); i = SkimRun(i + 1)) {
             const char raw = text_[i];
-            if (raw == '\n')
-                ++line_, column_ = 0;
-            else if (raw != '\r')
-                ++column_;
+            Count(raw);
             if (!Examine(i, raw)) return;
         }
     }
 
-  private:
+private:
+    void Count(char raw) {
+        if (raw == '\n')
+            ++line_, column_ = 0;
+        else if (raw != '\r')
+            ++column_;
+    }
+
+    // Text and attribute values are mostly runs of ordinary characters: they are taken here in one go, with
+    // the normalisation and collapse that the character-wise states apply. Answers where the run ends.
+    std::size_t SkimRun(std::size_t i) {
+        if (state_ != State::Text && state_ != State::Value) return i;
+        const std::size_t end = std::min(text_.find(state_ == State::Text ? '<' : quote_, i), text_.size());
+        std::string& target = state_ == State::Text ? buffer_ : value_;
+        const bool collapse = state_ == State::Text;
+        const bool keep = state_ == State::Value || current_;
+        for (; i < end; ++i) {
+            const char raw = text_[i];
+            Count(raw);
+            const char c = Normalise(raw);
+            if (collapse && c == ' ' && previous_ == ' ') continue;
+            if (keep) target += c;
+            previous_ = c;
+        }
+        return end;
+    }
+
     // Normalises and collapses the character, then acts on it, again after a step back. False once the
     // root element is closed.
     bool Examine(std::size_t i, char raw) {
-        const char c = raw == '\t' || raw == '\n' || raw == '\r' ? ' ' : raw;
+        const char c = Normalise(raw);
         for (;;) {
             if (c == ' ' && previous_ == ' ' && state_ != State::Comment && state_ != State::Value)
                 return true;
@@ -123,7 +152,7 @@ class Parser {
             if (c == '/') return CloseEmptyElement();
             if (c == '>') return Go(State::Text);
             if (!IsNameChar(c)) Fail("Invalid character in the tag name.", i);
-            current_->SetName(current_->Name() + c);
+            current_->name_ += AsciiLower(c);
             return Next::Advance;
         case State::EndName:
             if (!IsNameChar(c)) return state_ = State::Close, Next::StepBack;
@@ -157,7 +186,7 @@ class Parser {
                 value_ += c;
                 return Next::Advance;
             }
-            current_->Attributes.push_back(attributeName_ + '=' + UnescapeAttributeValue(value_));
+            AddAttribute();
             return Go(State::AfterValue);
         case State::AfterValue:
             if (c == ' ') return attributeName_.clear(), Go(State::AttributeName);
@@ -202,6 +231,19 @@ class Parser {
         node->Kind = kind;
         node->Text = std::move(text);
         current_->Children.AddChild(std::move(node));
+    }
+
+    void AddAttribute() {
+        std::string entry;
+        entry.reserve(attributeName_.size() + 1 + value_.size());
+        entry += attributeName_;
+        entry += '=';
+        if (value_.find('&') == std::string::npos)
+            entry += TrimText(value_);
+        else
+            entry += UnescapeAttributeValue(value_);
+        if (current_->Attributes.empty()) current_->Attributes.reserve(4);
+        current_->Attributes.push_back(std::move(entry));
     }
 
     void OpenElement(std::size_t i, char first) {
@@ -260,11 +302,9 @@ class Parser {
     std::string value_;
 };
 
-} // namespace
-
 void TXMLTag::LoadFromText(std::string_view text) {
     Clear();
-    Parser(*this, text).Run();
+    TXMLTextParser(*this, text).Run();
 }
 
 std::string UnescapeAttributeValue(std::string_view value) {

@@ -22,20 +22,20 @@ constexpr int MaxTagDepth = 1000;
 
 // A syntax error, with the message of the parser and its " Line %d, position %d." suffix.
 class TXMLParserError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // Raised when an object is asked to copy itself into a kind of object it does not know.
 class EConvertError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // The copy protocol shared by tags and persistent objects: `Assign` copies from a source, and a source that
 // the destination does not know is asked to assign itself to it instead.
 class TPersistent {
-  public:
+public:
     virtual ~TPersistent() = default;
     virtual void Assign(const TPersistent& source) { source.AssignTo(*this); }
     // Fills `destination` from this object; the default knows no destination and throws EConvertError.
@@ -46,10 +46,11 @@ class TPersistent {
 enum TXMLTagKind : uint8_t { xkElement, xkText, xkComment };
 
 class TXMLTag;
+class TXMLTextParser;
 
 // The children of one tag, in document order; the list owns them.
 class TXMLTagList {
-  public:
+public:
     explicit TXMLTagList(TXMLTag* owner) : Owner(owner) {}
     ~TXMLTagList() { Clear(); }
     TXMLTagList(const TXMLTagList&) = delete;
@@ -67,12 +68,12 @@ class TXMLTagList {
 
     TXMLTag* const Owner;
 
-  private:
+private:
     std::vector<std::unique_ptr<TXMLTag>> items_;
 };
 
 class TXMLTag : public TPersistent {
-  public:
+public:
     TXMLTag() = default;
     TXMLTag(const TXMLTag&) = delete;
     TXMLTag& operator=(const TXMLTag&) = delete;
@@ -107,7 +108,8 @@ class TXMLTag : public TPersistent {
     void Assign(const TPersistent& source) override;
     std::string ClassName() const override { return "TXMLTag"; }
 
-  private:
+private:
+    friend class TXMLTextParser; // appends to the names it reads
     void CopyNode(const TXMLTag& source);
 
     std::string name_;

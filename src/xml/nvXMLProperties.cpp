@@ -18,7 +18,9 @@ TXMLClass::TXMLClass(std::string name, const TXMLClass* base, Factory factory,
     for (std::size_t i = 0; i < properties_.size(); ++i) index_.emplace(properties_[i].Name, i);
 }
 
-std::unique_ptr<TXMLObject> TXMLClass::Create(TXMLObject* owner) const { return factory_(owner); }
+std::unique_ptr<TXMLObject> TXMLClass::Create(TXMLObject* owner) const {
+    return factory_(owner);
+}
 
 bool TXMLClass::InheritsFrom(const TXMLClass& other) const {
     for (const TXMLClass* c = this; c; c = c->base_)

@@ -35,7 +35,7 @@ enum class TPropKind : uint8_t { Integer, Boolean, Enumeration, Set, Float, Char
 
 // A set of up to 32 members of an enumeration, member n at bit n.
 template <class E> class TEnumSet {
-  public:
+public:
     constexpr TEnumSet() = default;
     constexpr TEnumSet(std::initializer_list<E> members) {
         for (E member : members) Include(member);
@@ -67,7 +67,7 @@ struct TPropInfo {
 
 // The run-time description of a persistent class: its name, base, virtual constructor and properties.
 class TXMLClass {
-  public:
+public:
     using Factory = std::unique_ptr<TXMLObject> (*)(TXMLObject* owner);
 
     TXMLClass(std::string name, const TXMLClass* base, Factory factory, std::vector<TPropInfo> ownProperties);
@@ -84,7 +84,7 @@ class TXMLClass {
     // The text of each property (index as in Properties()) in a fresh instance, made once on first use.
     const std::vector<std::string>& DefaultTexts() const;
 
-  private:
+private:
     std::string name_;
     const TXMLClass* base_;
     Factory factory_;
