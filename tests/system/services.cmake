@@ -13,8 +13,9 @@ tw_add_test_suite(tests_system_services
     ${CMAKE_CURRENT_SOURCE_DIR}/ShellLinkTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ShellTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/UtilsTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/SystemCommandsTest.cpp
   DEPENDS tw_system)
-add_dependencies(tests_system_services tw_test_comserver tw_delete_self_helper)
+add_dependencies(tests_system_services tw_test_comserver tw_delete_self_helper tarnwick)
 target_compile_definitions(tests_system_services PRIVATE
   TW_TEST_COMSERVER="$<TARGET_FILE:tw_test_comserver>"
   TW_DELETE_SELF_HELPER="$<TARGET_FILE:tw_delete_self_helper>")
