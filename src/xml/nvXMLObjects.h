@@ -167,6 +167,7 @@ public:
     using Base::Base;
 
     Item& operator[](int index) const { return static_cast<Item&>(this->GetItem(index)); }
+    Item* FindByID(std::string_view id) const { return static_cast<Item*>(Base::FindByID(id)); }
     // Appends a new item owned by the list and answers it.
     Item& AddNew() {
         auto item = std::make_unique<Item>(this);

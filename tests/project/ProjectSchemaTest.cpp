@@ -151,7 +151,7 @@ bool TableHook(TtwContext context, const std::string& condition) {
 }
 
 class Conditions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         conditionValues.clear();
         conditionContexts.clear();
@@ -288,6 +288,25 @@ TEST(ProjectSchema, LookupsAndPluginConfiguration) {
                           "silentsettings");
     EXPECT_EQ(settings.ActiveInstallType, "t");
     EXPECT_EQ((*settings.Features)[0].ID, "f");
+}
+
+} // namespace
+} // namespace tw::project
+
+namespace tw::project {
+namespace {
+
+TEST(ProjectSchema, DeepestAllowedNestingLoadsAndSaves) {
+    // Each action element holds the next as its item: as many object levels as the parser allows.
+    std::string text = "<actions>";
+    for (int i = 0; i < xml::MaxTagDepth; ++i) text += "<loop>";
+    TtwActions actions;
+    actions.LoadFromText(text, "actions");
+    const std::string saved = actions.SaveToText("actions");
+    TtwActions again;
+    again.LoadFromText(saved, "actions");
+    EXPECT_EQ(again.SaveToText("actions"), saved);
+    EXPECT_THROW(actions.LoadFromText(text + "<loop>", "actions"), xml::TXMLParserError);
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 
 namespace tw::tool {
 
-std::string ReadHostDocument(const std::string& path);
+// Parses a host document with the engine's dialect; false after printing the parser's message
+// (XmlCommands.cpp).
+bool ParseHostDocument(const std::string& path, xml::TXMLTag& tag);
 
 namespace {
 
@@ -40,14 +42,8 @@ int FormatProject(const Arguments& given) {
     std::string root = TakeOption(arguments, "--root");
     const Document& document = DocumentNamed(root.empty() ? "tw2project" : root);
     if (arguments.size() != 1) throw UsageError{"expects one FILE"};
-    const std::string text = ReadHostDocument(arguments[0]);
     xml::TXMLTag tag;
-    try {
-        tag.LoadFromText(text);
-    } catch (const xml::TXMLParserError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    if (!ParseHostDocument(arguments[0], tag)) return 1;
     if (!SameText(tag.Name(), document.root)) {
         std::fprintf(stderr, "%s: the root element is \"%s\", not \"%s\"\n", arguments[0].c_str(),
                      tag.Name().c_str(), document.root);

@@ -10,7 +10,8 @@
 
 namespace tw::tool {
 
-// Reads a document the author names on the command line (a host path; no machine is involved).
+// Reads a document the author names on the command line (a host path; no machine is involved). Shared by the
+// commands that take documents.
 std::string ReadHostDocument(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
@@ -19,18 +20,24 @@ std::string ReadHostDocument(const std::string& path) {
     return text;
 }
 
+// Parses a host document into `tag`; false after printing the parser's message on stderr.
+bool ParseHostDocument(const std::string& path, xml::TXMLTag& tag) {
+    const std::string text = ReadHostDocument(path);
+    try {
+        tag.LoadFromText(text);
+        return true;
+    } catch (const xml::TXMLParserError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+}
+
 namespace {
 
 int FormatXml(const Arguments& arguments) {
     if (arguments.size() != 1) throw UsageError{"expects one FILE"};
-    const std::string text = ReadHostDocument(arguments[0]);
     xml::TXMLTag tag;
-    try {
-        tag.LoadFromText(text);
-    } catch (const xml::TXMLParserError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    if (!ParseHostDocument(arguments[0], tag)) return 1;
     const std::string written = tag.GetText(0);
     std::fwrite(written.data(), 1, written.size(), stdout);
     return 0;
