@@ -13,6 +13,13 @@
 
 #include "platform/AsciiCase.h"
 
+namespace tw::script {
+class TtwEvaluator;
+}
+namespace tw::project {
+class TtwMainDatabase;
+}
+
 namespace tw::plugins {
 
 enum class TtwParamKind : uint8_t { String = 0, Integer = 1, Boolean = 2 };
@@ -35,7 +42,7 @@ struct TtwMessageParamsBlock {
 // floating-point numbers strings in the general number format. Other kinds do not convert to it, so
 // engine code cannot hand over a value of a kind that a block cannot hold.
 class TtwParamValue {
-  public:
+public:
     TtwParamValue(int32_t value) : value_(value) {}
     TtwParamValue(int16_t value) : value_(int32_t(value)) {}
     TtwParamValue(uint8_t value) : value_(int32_t(value)) {}
@@ -49,7 +56,7 @@ class TtwParamValue {
 
     const std::variant<int32_t, bool, std::string>& Value() const { return value_; }
 
-  private:
+private:
     std::variant<int32_t, bool, std::string> value_;
 };
 
@@ -57,7 +64,7 @@ class TtwParamValue {
 // are handed out in creation order and never reused. A number that names no block reads as the empty
 // value, and writes to it do nothing.
 class TtwMessageParamsBlocks {
-  public:
+public:
     TtwMessageParamsBlocks();
 
     int CreateBlock();
@@ -81,7 +88,7 @@ class TtwMessageParamsBlocks {
     void AddInteger(int block, int32_t value);
     void AddBoolean(int block, bool value);
 
-  private:
+private:
     TtwMessageParamsBlock* Find(int block);
     const TtwMessageParamsBlock* Find(int block) const;
     TtwMessageParam* Param(int block, int index);
@@ -93,7 +100,7 @@ class TtwMessageParamsBlocks {
 
 // Event and command numbers by name. Names registered later get 4096, 4097 and so on.
 class TMessageStore {
-  public:
+public:
     TMessageStore();
 
     // "" when no name has the number.
@@ -103,7 +110,7 @@ class TMessageStore {
     // The name's number, registering an unknown name with the next free number.
     int Register(std::string_view name);
 
-  private:
+private:
     void Add(std::string name, int number);
 
     std::vector<std::pair<std::string, int>> names_;
@@ -111,5 +118,27 @@ class TMessageStore {
     std::unordered_map<int, std::size_t> byNumber_;
     int counter_ = 4095;
 };
+
+// The state of one message being dispatched: blocks created while it is handled are destroyed when it ends,
+// and the main database's variables EventParams and EventResult name its blocks meanwhile (nested messages
+// restore the outer message's numbers).
+class TMessageState {
+public:
+    TMessageState(TtwMessageParamsBlocks& blocks, project::TtwMainDatabase& database)
+        : blocks_(blocks), database_(database) {}
+
+    void Begin(int inputBlock, int outputBlock);
+    void End();
+
+private:
+    TtwMessageParamsBlocks& blocks_;
+    project::TtwMainDatabase& database_;
+    int mark_ = 0;
+    std::string savedParams_;
+    std::string savedResult_;
+};
+
+// Gives the evaluator's message functions (GetParam to DestroyParamsBlock) their handlers on `blocks`.
+void InstallMessageFunctions(script::TtwEvaluator& evaluator, TtwMessageParamsBlocks& blocks);
 
 } // namespace tw::plugins

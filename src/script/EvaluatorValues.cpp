@@ -77,28 +77,4 @@ std::string FormatNumber(double value) {
     return mantissa + "E" + sign + (digits == std::string::npos ? "0" : text.substr(digits));
 }
 
-bool TryReadInteger(std::string_view text, int32_t& value) {
-    bool negative = !text.empty() && text[0] == '-';
-    if (negative || (!text.empty() && text[0] == '+')) text.remove_prefix(1);
-    int base = 10;
-    if (!text.empty() && text[0] == '$') base = 16, text.remove_prefix(1);
-    if (text.empty()) return false;
-    uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    // Hexadecimal texts cover the whole 32-bit pattern, decimal ones the signed range.
-    if (base == 16 && magnitude <= 0xFFFFFFFFu) {
-        value = int32_t(uint32_t(negative ? 0 - magnitude : magnitude));
-        return true;
-    }
-    if (magnitude > (negative ? 2147483648u : 2147483647u)) return false;
-    value = int32_t(negative ? -int64_t(magnitude) : int64_t(magnitude));
-    return true;
-}
-
-int32_t ReadInteger(std::string_view text, int32_t fallback) {
-    int32_t value = 0;
-    return TryReadInteger(text, value) ? value : fallback;
-}
-
 } // namespace tw::script

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "project/Variables.h"
+
 namespace tw::script {
 
 // Optional leading spaces, an optional sign, digits, optionally "." and digits, optionally an exponent;
@@ -13,9 +15,9 @@ double ReadNumber(std::string_view text);
 // The general number format: at most 15 significant digits, no trailing zeros, exponent form ("1E20",
 // "1E-5") for very large or very small magnitudes.
 std::string FormatNumber(double value);
-// A decimal integer ("$" introduces a hexadecimal one); false when the text is none or out of range.
-bool TryReadInteger(std::string_view text, int32_t& value);
-int32_t ReadInteger(std::string_view text, int32_t fallback = 0);
+// Integers are read as the variables interface reads them.
+using project::ReadInteger;
+using project::TryReadInteger;
 // True exactly when the first character is "1".
 inline bool IsTrue(std::string_view text) {
     return !text.empty() && text.front() == '1';

@@ -42,8 +42,6 @@ int FindLine(const std::vector<std::string>& lines, std::string_view text, bool 
     return -1;
 }
 
-namespace {
-
 std::vector<std::string_view> SplitCommas(std::string_view list) {
     std::vector<std::string_view> items;
     std::size_t start = 0;
@@ -52,8 +50,6 @@ std::vector<std::string_view> SplitCommas(std::string_view list) {
     items.push_back(list.substr(start));
     return items;
 }
-
-} // namespace
 
 bool InCommaList(std::string_view item, std::string_view list) {
     for (std::string_view candidate : SplitCommas(list))
@@ -158,7 +154,7 @@ namespace {
 // A date and time as the user's short formats write them: "m/d/yyyy", "h:mm[:ss]" with an optional
 // AM or PM, either part alone or both separated by blanks. Answers seconds since day zero (12/30/1899).
 class DateTimeReader {
-  public:
+public:
     explicit DateTimeReader(std::string_view text) : text_(TrimBlanks(text)) {}
 
     bool Read(double& seconds) {
@@ -172,7 +168,7 @@ class DateTimeReader {
         return true;
     }
 
-  private:
+private:
     bool Number(int& value, std::size_t maxDigits) {
         std::size_t start = at_;
         value = 0;

@@ -16,6 +16,8 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // -1 when no line is equal.
 int FindLine(const std::vector<std::string>& lines, std::string_view text, bool ignoreCase);
 
+// The items between the commas, empty ones included.
+std::vector<std::string_view> SplitCommas(std::string_view list);
 // Comma lists: the value trimmed of blanks, the item appended unless already present (ignoring case).
 std::string IncludeItem(std::string_view value, std::string_view item);
 // The value trimmed, every item equal to `item` (ignoring case) and every empty item left out.

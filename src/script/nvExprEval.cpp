@@ -1,7 +1,7 @@
 // The generic evaluator: its tables, its lookups and the single-pass scanner.
 #include "script/nvExprEval.h"
 
-#include <cstdio>
+#include "script/StringFunctions.h"
 
 namespace tw::script {
 
@@ -11,15 +11,6 @@ namespace {
 
 std::string FormatError(const std::string& text, const std::string& expression, int position) {
     return text + "\r\n\r\nExpression: " + expression + "\r\nPosition: " + std::to_string(position);
-}
-
-std::vector<std::string> SplitAliases(const std::string& names) {
-    std::vector<std::string> aliases;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = names.find(',', start)) != std::string::npos; start = comma + 1)
-        aliases.push_back(names.substr(start, comma - start));
-    aliases.push_back(names.substr(start));
-    return aliases;
 }
 
 bool IsBlank(char c) {
@@ -57,7 +48,7 @@ TnvOperator& TnvEvaluator::AddOperator(const std::string& name, uint8_t arity, i
 
 TnvFunction& TnvEvaluator::AddFunction(const std::string& name, int32_t paramCount,
                                        TnvFunctionHandler handler, void* data) {
-    return functions_.Add(TnvFunction{name, paramCount, std::move(handler), data, 0}, SplitAliases(name));
+    return functions_.Add(TnvFunction{name, paramCount, std::move(handler), data, 0}, SplitCommas(name));
 }
 
 TnvOperator* TnvEvaluator::FindOperator(std::string_view name) const {
@@ -80,13 +71,13 @@ bool TnvEvaluator::ResolveOperand(std::string&, TnvEvalContext&) {
 // The scanner. Every invocation (the whole text, a parenthesised subexpression, a function's argument list)
 // is a frame on an explicit stack, so that nesting depth costs heap memory, not machine stack.
 class TnvScanner {
-  public:
+public:
     TnvScanner(TnvEvaluator& evaluator, std::string_view text, TnvEvalContext& context)
         : evaluator_(evaluator), text_(text), context_(context) {}
 
     std::string Run();
 
-  private:
+private:
     enum class State { ExpectOperand, InOperand, ExpectOperator, InOperator, AfterFunctionName };
 
     struct Frame {

@@ -19,12 +19,12 @@ namespace tw::script {
 
 // A syntax or lookup error; the message holds the error text, the expression and the position.
 class TnvEvaluatorError : public std::runtime_error {
-  public:
+public:
     TnvEvaluatorError(const std::string& text, const std::string& expression, int position);
     const std::string& Text() const { return text_; }
     int Position() const { return position_; }
 
-  private:
+private:
     std::string text_;
     int position_;
 };
@@ -83,11 +83,11 @@ struct TnvFunction {
 // An ordered table whose entries keep their position and identifier; names are indexed (ignoring ASCII
 // case) so that lookups cost the same however long the table grows.
 template <typename Entry> class TnvTable {
-  public:
-    Entry& Add(Entry entry, const std::vector<std::string>& names) {
+public:
+    Entry& Add(Entry entry, const std::vector<std::string_view>& names) {
         entry.ID = int(entries_.size());
         entries_.push_back(std::make_unique<Entry>(std::move(entry)));
-        for (const std::string& name : names) index_[name].push_back(entries_.back().get());
+        for (std::string_view name : names) index_[std::string(name)].push_back(entries_.back().get());
         return *entries_.back();
     }
     // Entries carrying the name, in table order.
@@ -98,7 +98,7 @@ template <typename Entry> class TnvTable {
     std::size_t Count() const { return entries_.size(); }
     Entry& operator[](std::size_t index) const { return *entries_[index]; }
 
-  private:
+private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unordered_map<std::string, std::vector<Entry*>, TextHash, TextEqual> index_;
 };
@@ -108,7 +108,7 @@ using TnvFunctionList = TnvTable<TnvFunction>;
 using TnvCharSet = std::bitset<256>;
 
 class TnvEvaluator {
-  public:
+public:
     TnvEvaluator();
     virtual ~TnvEvaluator() = default;
     TnvEvaluator(const TnvEvaluator&) = delete;
@@ -131,7 +131,7 @@ class TnvEvaluator {
     const TnvOperatorList& Operators() const { return operators_; }
     const TnvFunctionList& Functions() const { return functions_; }
 
-  protected:
+protected:
     // Called for every completed operand; may rewrite it; false raises "Cannot parse identifier.".
     virtual bool ResolveOperand(std::string& operand, TnvEvalContext& context);
     virtual void ApplyOperator(const TnvOperator& op, bool binary, const std::string& left,
@@ -144,7 +144,7 @@ class TnvEvaluator {
     TnvCharSet WordOperatorChars;
     TnvCharSet QuoteChars;
 
-  private:
+private:
     friend class TnvScanner;
     TnvOperatorList operators_;
     TnvFunctionList functions_;

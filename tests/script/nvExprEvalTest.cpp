@@ -9,7 +9,7 @@ namespace {
 
 // Joins its operands in brackets, so that the grouping of every reduction shows in the result.
 class GroupingEvaluator : public TnvEvaluator {
-  public:
+public:
     GroupingEvaluator() {
         AddOperator("+", opBinary | opUnary, 1);
         AddOperator("*", opBinary, 2);
@@ -25,7 +25,7 @@ class GroupingEvaluator : public TnvEvaluator {
     }
     bool refuse = false;
 
-  protected:
+protected:
     bool ResolveOperand(std::string& operand, TnvEvalContext&) override {
         if (operand == "bad") return !refuse;
         return true;
@@ -48,7 +48,7 @@ struct Case {
 };
 
 class GenericEvaluator : public ::testing::Test {
-  protected:
+protected:
     std::string Eval(const std::string& expression) { return evaluator.Evaluate(expression, context); }
     GroupingEvaluator evaluator;
     TnvEvalContext context;
