@@ -121,14 +121,18 @@ int RunEventHandlers(const project::TtwEvents& events, TtwContext database, int3
     return answer;
 }
 
-std::string RunActionScript(std::string_view xmlText, TtwContext database, int32_t pluginID,
-                            int32_t userData) {
-    TtwActions actions(nullptr);
-    actions.LoadFromText(xmlText, "actions");
+std::string RunActions(TtwActions& actions, TtwContext database, int32_t pluginID, int32_t userData) {
     std::string result;
     int exitCode = ecNone;
     ExecuteActions(actions, database, pluginID, result, exitCode, userData);
     return result;
+}
+
+std::string RunActionScript(std::string_view xmlText, TtwContext database, int32_t pluginID,
+                            int32_t userData) {
+    TtwActions actions(nullptr);
+    actions.LoadFromText(xmlText, "actions");
+    return RunActions(actions, database, pluginID, userData);
 }
 
 } // namespace tw::script

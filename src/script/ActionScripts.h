@@ -31,6 +31,9 @@ void ExecuteAction(const project::TtwAction& action, project::TtwContext databas
 int RunEventHandlers(const project::TtwEvents& events, project::TtwContext database, int32_t sender,
                      bool broadcast, int phase, std::string_view messageName);
 
+// Runs a whole action list and answers its result.
+std::string RunActions(project::TtwActions& actions, project::TtwContext database, int32_t pluginID,
+                       int32_t userData);
 // Reads an action list from XML text with the root "actions", runs it and answers its result.
 std::string RunActionScript(std::string_view xmlText, project::TtwContext database, int32_t pluginID,
                             int32_t userData);

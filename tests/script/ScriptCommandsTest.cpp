@@ -1,0 +1,66 @@
+// `tarnwick eval`, `tarnwick expand` and `tarnwick actions` as an author runs them.
+#include <gtest/gtest.h>
+
+#include "support/TempMachine.h"
+#include "tools/ToolRunner.h"
+
+namespace tw::test {
+namespace {
+
+class ScriptCommands : public ::testing::Test {
+protected:
+    ScriptCommands() : folder(MakeTempFolder()) {}
+    ~ScriptCommands() override { RemoveTree(folder); }
+    std::string Write(const std::string& name, const std::string& content) {
+        std::string path = folder + "/" + name;
+        WriteHostFile(path, content);
+        return path;
+    }
+    std::string folder;
+};
+
+TEST_F(ScriptCommands, EvalPrintsTheResultOrTheError) {
+    ToolResult result = RunTarnwick({"eval", "--var", "A=5", "--var", "B=x=y", "%A% * 2 & %B%"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "10x=y\n");
+    result = RunTarnwick({"eval", "1 +"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Expression expected.\r\n\r\nExpression: 1 +\r\nPosition: 4\n");
+    result = RunTarnwick({"eval", "--var", "novalue", "1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("NAME=VALUE"), std::string::npos);
+}
+
+TEST_F(ScriptCommands, ProjectVariablesAndExpansion) {
+    std::string project =
+        Write("p.xml", "<tw2project><variables><var name=\"AppName\" value=\"Demo\"/>"
+                       "<var name=\"Full\" value=\"%AppName% #1+1#\" flags=\"calc_expression\"/>"
+                       "<var name=\"Off\" value=\"hidden\" condition=\"0\"/>"
+                       "</variables></tw2project>");
+    ToolResult result = RunTarnwick({"eval", "--project", project, "%Full% & '/' & GetVar('Off')"});
+    EXPECT_EQ(result.out, "Demo 2/\n") << result.err;
+    result = RunTarnwick({"expand", "--project", project, "--var", "AppName=Other", "[Title] %Full% 100%"});
+    EXPECT_EQ(result.out, "[Title] Other 2 100%\n") << result.err;
+    result = RunTarnwick({"eval", "--project", Write("bad.xml", "<languages/>"), "1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("not \"tw2project\""), std::string::npos) << result.err;
+}
+
+TEST_F(ScriptCommands, ActionsRunsAScript) {
+    std::string script =
+        Write("a.xml", "<actions><loop initexpression=\"I := 0\" expression=\"%I% < 5\" "
+                       "loopexpression=\"I := %I% + 1\"/><return expression=\"%I%\"/></actions>");
+    ToolResult result = RunTarnwick({"actions", script});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "5\n");
+    result =
+        RunTarnwick({"actions", Write("e.xml", "<actions><action expression=\"Lengthx(1)\"/></actions>")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind("Unknown function.", 0), 0u) << result.err;
+    result = RunTarnwick({"actions", Write("r.xml", "<tw2project/>")});
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+} // namespace
+} // namespace tw::test
