@@ -1,5 +1,6 @@
 // Buttons, defaults, answer rules and the transcript format of message boxes.
 #include "platform/MessageBoxRules.h"
+#include "platform/TrimText.h"
 
 #include "platform/AsciiCase.h"
 #include "platform/Wildcards.h"
@@ -9,12 +10,6 @@ namespace tw::platform::boxes {
 namespace {
 
 constexpr const char* kButtonNames[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
 
 std::string Escape(std::string_view text) {
     std::string out;
@@ -101,7 +96,7 @@ int DecliningAnswer(uint32_t flags) {
 }
 
 std::optional<int> ParseAnswer(std::string_view reply, uint32_t flags) {
-    reply = Trim(reply);
+    reply = TrimText(reply);
     if (reply.empty()) return std::nullopt;
     for (int button : ButtonsOf(flags)) {
         const std::string_view name = kButtonNames[button];
@@ -113,12 +108,12 @@ std::optional<int> ParseAnswer(std::string_view reply, uint32_t flags) {
 std::optional<int> AnswerFromRules(std::string_view rules, std::string_view text, uint32_t flags) {
     while (!rules.empty()) {
         const auto end = rules.find('\n');
-        const std::string_view line = Trim(rules.substr(0, end));
+        const std::string_view line = TrimText(rules.substr(0, end));
         rules.remove_prefix(end == std::string_view::npos ? rules.size() : end + 1);
         const auto equals = line.rfind('=');
         if (line.empty() || line[0] == ';' || line[0] == '#' || equals == std::string_view::npos) continue;
-        if (!MatchesMask(text, Trim(line.substr(0, equals)))) continue;
-        const std::string_view answer = Trim(line.substr(equals + 1));
+        if (!MatchesMask(text, TrimText(line.substr(0, equals)))) continue;
+        const std::string_view answer = TrimText(line.substr(equals + 1));
         for (int button : ButtonsOf(flags))
             if (SameText(answer, kButtonNames[button])) return button;
     }

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
+#include "platform/TrimText.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
 
@@ -22,12 +23,6 @@ namespace {
 using namespace platform;
 
 constexpr const char* kRunOnce = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-
-std::string Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
 
 std::string FileNameOf(const std::string& path) {
     return path.substr(path.rfind('\\') + 1);
@@ -65,7 +60,7 @@ void RewriteWininit(FileHandle* old, FileHandle& out, const std::vector<std::str
     };
     bool inRename = false, written = false;
     for (const std::string& text : old ? ReadTextLines(*old) : std::vector<std::string>()) {
-        const std::string line = Trim(text);
+        const std::string line(TrimText(text));
         if (inRename && !written && (line.empty() || line.starts_with('['))) writeEntries(), written = true;
         if (SameText(line, "[Rename]")) inRename = true;
         WriteTextLine(out, line);

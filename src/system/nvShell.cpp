@@ -8,6 +8,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 #include "platform/Shell.h"
+#include "platform/TrimText.h"
 #include "system/nvFileUtils.h"
 
 namespace tw::system {
@@ -49,12 +50,6 @@ std::function<bool()>& SessionEnding() {
     return check;
 }
 
-std::string Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
 bool StartsAsProcess(const std::string& file) {
     if (!FileExists(file)) return false;
     for (const char* extension : {".exe", ".com", ".bat", ".pif", ".lnk"})
@@ -64,9 +59,9 @@ bool StartsAsProcess(const std::string& file) {
 
 std::unique_ptr<Process> Start(std::string_view file, std::string_view parameters, int showMode,
                                std::string_view folder) {
-    const std::string program = Dequote(file), directory = Trim(Dequote(folder));
-    if (StartsAsProcess(program))
-        return CreateProcess(Trim("\"" + program + "\" " + std::string(parameters)), directory, showMode);
+    const std::string program = Dequote(file), directory(TrimText(Dequote(folder)));
+    const std::string commandLine = "\"" + program + "\" " + std::string(parameters);
+    if (StartsAsProcess(program)) return CreateProcess(TrimText(commandLine), directory, showMode);
     ShellExecuteInfo info;
     info.file = std::string(file), info.parameters = std::string(parameters);
     info.directory = std::string(folder), info.show = showMode;

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Restart.h"
 #include "platform/SystemInfo.h"
+#include "platform/TrimText.h"
 #include "platform/Wildcards.h"
 #include "platform/WinError.h"
 #include "system/nvFileUtils.h"
@@ -53,12 +54,6 @@ std::string Format(const char* format, auto... values) {
     return buffer;
 }
 
-std::string Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
 struct BoxSettings {
     std::mutex mutex;
     std::string title;
@@ -80,10 +75,10 @@ void ShowEngineBox(std::string_view text, const char* defaultCaption, uint32_t i
 
 // Whether an autoexec.bat line sets the variable: "SET name=...", the name compared ignoring case.
 bool SetsVariable(const std::string& line, std::string_view name) {
-    const std::string trimmed = Trim(line);
+    const std::string trimmed(TrimText(line));
     if (!StartsWithText(trimmed, "SET ")) return false;
     const std::string rest = trimmed.substr(4);
-    return SameText(Trim(std::string_view(rest).substr(0, rest.find('='))), name);
+    return SameText(TrimText(std::string_view(rest).substr(0, rest.find('='))), name);
 }
 
 // Copies autoexec.bat into `out` with the variable's SET lines replaced (or dropped for an empty value).
@@ -127,8 +122,9 @@ TOSVersion GetOSVersion() {
     version.Build = static_cast<int32_t>(
         info.platformId == VER_PLATFORM_WIN32_WINDOWS ? info.buildNumber & 0xFFFF : info.buildNumber);
     version.ServicePack = info.csdVersion;
-    version.Name = Trim(Format("Windows %s %s.%.4d %s", kKindNames[version.Kind], version.VersionText.c_str(),
-                               version.Build, version.ServicePack.c_str()));
+    const std::string name = Format("Windows %s %s.%.4d %s", kKindNames[version.Kind],
+                                    version.VersionText.c_str(), version.Build, version.ServicePack.c_str());
+    version.Name = std::string(TrimText(name));
     return version;
 }
 

@@ -1,6 +1,7 @@
 // The batch runner. Every path is resolved before the fork, so the child process uses system calls only: it
 // may not allocate memory after a fork from a threaded process.
 #include "platform/posix/BatchFile.h"
+#include "platform/TrimText.h"
 
 #include <sys/stat.h>
 #include <time.h>
@@ -32,15 +33,9 @@ constexpr long kJumpPauseNanoseconds = 10'000'000;
 // A loop that can never end (a file that cannot be deleted) gives up after about ten minutes.
 constexpr long kMaxJumps = 60'000;
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 // The next word: a quoted string, or up to the next blank.
 std::string_view TakeWord(std::string_view& rest) {
-    rest = Trim(rest);
+    rest = TrimText(rest);
     std::string_view word;
     if (!rest.empty() && rest[0] == '"') {
         const auto close = rest.find('"', 1);
@@ -55,9 +50,10 @@ std::string_view TakeWord(std::string_view& rest) {
 }
 
 bool Parse(std::string_view line, Command& command) {
-    line = Trim(line);
+    line = TrimText(line);
     if (line.starts_with('@')) line.remove_prefix(1);
-    if (line.starts_with(':')) return command = {Op::Label, {}, std::string(Trim(line.substr(1))), 0}, true;
+    if (line.starts_with(':'))
+        return command = {Op::Label, {}, std::string(TrimText(line.substr(1))), 0}, true;
     std::string_view rest = line;
     const std::string verb = LowerCase(TakeWord(rest));
     if (verb == "goto") return command = {Op::Goto, {}, std::string(TakeWord(rest)), 0}, true;

@@ -1,6 +1,7 @@
 // Restart-time operations on the emulated machine. Renames wait in the same places Windows keeps them, so
 // what a setup leaves for the restart can be inspected exactly as on Windows before the restart runs it.
 #include "platform/Restart.h"
+#include "platform/TrimText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -91,12 +92,6 @@ std::string ReadWholeFile(const std::string& path) {
     return text;
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 // Windows 9x: "DEST=SOURCE" lines of [Rename]; the destination NUL deletes the source. The file is kept as
 // wininit.bak afterwards.
 void PerformWininit(std::vector<std::string>& report) {
@@ -106,7 +101,7 @@ void PerformWininit(std::vector<std::string>& report) {
     bool inRename = false;
     for (std::string_view rest = text; !rest.empty();) {
         const auto end = rest.find_first_of("\r\n");
-        const std::string_view line = Trim(rest.substr(0, end));
+        const std::string_view line = TrimText(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (line.starts_with('[')) {
             inRename = SameText(line, "[Rename]");
@@ -114,7 +109,7 @@ void PerformWininit(std::vector<std::string>& report) {
         }
         const auto equals = line.find('=');
         if (!inRename || equals == std::string_view::npos) continue;
-        const std::string dest(Trim(line.substr(0, equals))), source(Trim(line.substr(equals + 1)));
+        const std::string dest(TrimText(line.substr(0, equals))), source(TrimText(line.substr(equals + 1)));
         if (source.empty()) continue;
         report.push_back(SameText(dest, "NUL") ? DeleteOrRename(source, {}, false)
                                                : DeleteOrRename(source, dest, true));
