@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the reader of version resources, as a hostile program file would.
+// Feeds arbitrary bytes to the readers of program files: version resources of PE images, and type libraries
+// (which RegisterServer tries on every file), as a hostile file would.
 #include <cstdint>
 #include <cstring>
 
+#include "platform/TypeLib.h"
 #include "platform/VersionInfo.h"
 
 namespace {
@@ -26,5 +28,6 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemorySource source(data, size);
     tw::platform::ReadVersionResource(source);
+    tw::platform::ReadTypeLibrary(source);
     return 0;
 }

@@ -8,8 +8,11 @@
 
 #include "platform/AsciiCase.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/TypeLib.h"
 #include "system/nvFileUtils.h"
 #include "system/nvShell.h"
 
@@ -25,9 +28,10 @@ using ServerEntry = int32_t (*)();
 struct Registration {
     const char* entry;      // the library's export that does it
     const char* switchText; // the program's command-line switch
+    bool registers;
 };
-constexpr Registration kRegister{"DllRegisterServer", "/REGSERVER"};
-constexpr Registration kUnregister{"DllUnregisterServer", "/UNREGSERVER"};
+constexpr Registration kRegister{"DllRegisterServer", "/REGSERVER", true};
+constexpr Registration kUnregister{"DllUnregisterServer", "/UNREGSERVER", false};
 
 bool HasPeHeaders(FileHandle& file) {
     char header[64] = {};
@@ -66,6 +70,17 @@ std::optional<bool> RegisterAsServer(std::string_view path, const Registration& 
     return entry && entry() >= 0;
 }
 
+// The help folder is that of the library's help file, when it names one.
+bool RegisterAsTypeLibrary(std::string_view path, const Registration& how) {
+    const std::string full = GetFullPathName(ExpandEnvironmentStrings(path));
+    TypeLibAttr library;
+    if (full.empty() || !LoadTypeLib(full, library)) return false;
+    if (!how.registers) return UnRegisterTypeLib(library);
+    const auto slash = library.helpFile.rfind('\\');
+    return RegisterTypeLib(library, full,
+                           slash == std::string::npos ? std::string() : library.helpFile.substr(0, slash));
+}
+
 bool Register(std::string_view path, const Registration& how) {
     const auto image = IsProgramImage(path);
     if (!image) return false;
@@ -75,8 +90,7 @@ bool Register(std::string_view path, const Registration& how) {
         if (server && !*server) return false;
         registered = server.has_value();
     }
-    // Type libraries: the machine has no type library loader, so no file registers as one.
-    return registered;
+    return RegisterAsTypeLibrary(path, how) || registered;
 }
 
 } // namespace

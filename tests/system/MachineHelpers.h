@@ -83,4 +83,31 @@ inline std::string BuildPeImage(uint32_t ms, uint32_t ls) {
     return b;
 }
 
+// A type library in the MSFT format: GUID {00112233-4455-6677-8899-AABBCCDDEEFF}, version 1.2, locale 0x409,
+// the name "SampleLib", the doc string "Sample library" and the help file given.
+inline std::string BuildTypeLibrary(const std::string& helpFile) {
+    constexpr uint32_t kSegments = 0x54, kGuids = kSegments + 15 * 16, kNames = kGuids + 24,
+                       kStrings = kNames + 24;
+    std::string b(kStrings, '\0');
+    const uint32_t header[] = {0x5446534D, 0x00010002, 0,          0x409, 0,    0x41,       0x00020001,
+                               0,          0,          0,          0,     0,    1,          9,
+                               0,          16,         0xFFFFFFFF, 0x20,  0x80, 0xFFFFFFFF, 0};
+    for (uint32_t i = 0; i < std::size(header); ++i) Put(b, i * 4, header[i], 4);
+    for (uint32_t i = 0; i < 15; ++i) Put(b, kSegments + i * 16, 0xFFFFFFFF, 4);
+    Put(b, kSegments + 5 * 16, kGuids, 4);
+    Put(b, kSegments + 7 * 16, kNames, 4);
+    Put(b, kSegments + 8 * 16, kStrings, 4);
+    for (uint32_t i = 0; i < 16; ++i) b[kGuids + i] = static_cast<char>(i * 0x11);
+    Put(b, kNames + 8, 9, 4);
+    b.replace(kNames + 12, 9, "SampleLib");
+    auto addString = [&](const std::string& text) {
+        Put(b, static_cast<uint32_t>(b.size()), text.size(), 2);
+        b += text;
+        b.resize((b.size() + 3) & ~std::size_t(3), '\0');
+    };
+    addString("Sample library"); // at 0 in the string table
+    addString(helpFile);         // at 16
+    return b;
+}
+
 } // namespace tw::test
