@@ -1,5 +1,6 @@
-// Parses any bytes as the XML dialect; a tree that parses is written back, and that text must parse to
-// the same text again.
+// Parses any bytes as the XML dialect; a tree that parses is written back, and the written text must parse.
+// Written once more, the text must then stay as it is (the first writing may still join text nodes that
+// a dropped declaration had separated).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,9 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const tw::xml::TXMLParserError&) {
         return 0;
     }
-    const std::string text = tag.GetText();
     TXMLTag again;
-    again.LoadFromText(text);
-    if (again.GetText() != text) std::abort();
+    again.LoadFromText(tag.GetText());
+    const std::string text = again.GetText();
+    TXMLTag third;
+    third.LoadFromText(text);
+    if (third.GetText() != text) std::abort();
     return 0;
 }
