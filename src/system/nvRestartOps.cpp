@@ -76,7 +76,11 @@ void ReplaceThroughWininit(const std::string& source, const std::string& dest) {
     DeleteFile(backup);
     const bool hadOld = FileExists(wininit) && MoveFile(wininit, backup);
     auto out = CreateFile(wininit, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
-    if (!out) return;
+    if (!out) {
+        // The work already waiting must not be lost with the new entries.
+        if (hadOld) MoveFile(backup, wininit);
+        return;
+    }
     auto old = hadOld ? CreateFile(backup, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING) : nullptr;
     RewriteWininit(old.get(), *out, entries);
     out.reset(), old.reset();

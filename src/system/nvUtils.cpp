@@ -105,7 +105,8 @@ bool SetAutoexecVariable(std::string_view name, std::string_view value) {
         if (!out) return false;
         CopyAutoexec(*out, name, value);
     }
-    if (!FileExists(kAutoexec) || DeleteFile(kAutoexec)) return MoveFile(temporary, kAutoexec);
+    // One rename replaces the old file, so a failure never leaves the machine without it.
+    if (MoveFile(temporary, kAutoexec, true)) return true;
     DeleteFile(temporary);
     return false;
 }
