@@ -60,10 +60,12 @@ std::string PositionSuffix(std::string_view text, std::size_t index) {
     int position = 0;
     const std::size_t end = std::min(index - 1, text.size());
     for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n')
-            ++line, position = 0;
-        else if (text[i] != '\r')
+        if (text[i] == '\n') {
+            ++line;
+            position = 0;
+        } else if (text[i] != '\r') {
             ++position;
+        }
     }
     if (index <= text.size()) ++position;
     char suffix[64];
@@ -91,10 +93,12 @@ public:
 
 private:
     void Count(char raw) {
-        if (raw == '\n')
-            ++line_, column_ = 0;
-        else if (raw != '\r')
+        if (raw == '\n') {
+            ++line_;
+            column_ = 0;
+        } else if (raw != '\r') {
             ++column_;
+        }
     }
 
     // Text and attribute values are mostly runs of ordinary characters: they are taken here in one go, with
@@ -142,20 +146,20 @@ private:
             return Go(State::TagOpen);
         case State::TagOpen:
             if (c == '!') return Go(State::Bang);
-            if (c == '/') return endName_.clear(), Go(State::EndName);
+            if (c == '/') return Go(State::EndName, endName_);
             if (c == '?') return Go(State::Declaration);
             if (!IsNameChar(c)) Fail("Invalid character in the tag name.", i);
             OpenElement(i, c);
             return Go(State::TagName);
         case State::TagName:
-            if (c == ' ') return attributeName_.clear(), Go(State::AttributeName);
+            if (c == ' ') return Go(State::AttributeName, attributeName_);
             if (c == '/') return CloseEmptyElement();
             if (c == '>') return Go(State::Text);
             if (!IsNameChar(c)) Fail("Invalid character in the tag name.", i);
             current_->name_ += AsciiLower(c);
             return Next::Advance;
         case State::EndName:
-            if (!IsNameChar(c)) return state_ = State::Close, Next::StepBack;
+            if (!IsNameChar(c)) return StepBack(State::Close);
             endName_ += c;
             return Next::Advance;
         case State::Close:
@@ -164,7 +168,7 @@ private:
         case State::AttributeName:
             if (c == ' ' || c == '=') {
                 if (attributeName_.empty()) Fail("Attribute name expected.", i);
-                return state_ = State::Equals, Next::StepBack;
+                return StepBack(State::Equals);
             }
             if (c == '/') return CloseEmptyElement();
             if (c == '>') return Go(State::Text);
@@ -189,7 +193,7 @@ private:
             AddAttribute();
             return Go(State::AfterValue);
         case State::AfterValue:
-            if (c == ' ') return attributeName_.clear(), Go(State::AttributeName);
+            if (c == ' ') return Go(State::AttributeName, attributeName_);
             if (c == '/') return CloseEmptyElement();
             if (c == '>') return Go(State::Text);
             Fail("White space or tag closing expected.", i);
@@ -224,6 +228,18 @@ private:
     Next Go(State state) {
         state_ = state;
         return Next::Advance;
+    }
+
+    // Goes to a state that starts by collecting into an emptied buffer.
+    Next Go(State state, std::string& emptied) {
+        emptied.clear();
+        return Go(state);
+    }
+
+    // The character is examined again in the new state.
+    Next StepBack(State state) {
+        state_ = state;
+        return Next::StepBack;
     }
 
     void AddNode(TXMLTagKind kind, std::string text) {
