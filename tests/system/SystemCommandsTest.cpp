@@ -22,9 +22,7 @@ protected:
     void SetUp() override { setenv("TARNWICK_MACHINE", machine.Folder().c_str(), 1); }
     void TearDown() override { unsetenv("TARNWICK_MACHINE"); }
 
-    static std::string Tarnwick() {
-        return std::string(getenv("TW_BINARY_DIR")) + "/tools/tarnwick/tarnwick";
-    }
+    static std::string Tarnwick() { return TW_TARNWICK; }
 
     Result Run(const std::string& arguments) {
         Result result{-1, {}};
