@@ -64,7 +64,7 @@ std::unique_ptr<Process> Start(std::string_view file, std::string_view parameter
     if (StartsAsProcess(program)) return CreateProcess(TrimText(commandLine), directory, showMode);
     ShellExecuteInfo info;
     info.file = std::string(file), info.parameters = std::string(parameters);
-    info.directory = std::string(folder), info.show = showMode;
+    info.directory = directory, info.show = showMode;
     ShellExecuteEx(info);
     return std::move(info.process);
 }

@@ -135,6 +135,9 @@ TEST(FileUtilsTest, CopyFileFailures) {
     int calls = 0;
     EXPECT_FALSE(CopyFile("C:\\src.bin", "C:\\stop", [&](auto&&...) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
+    // A copy onto itself is refused before anything is truncated.
+    EXPECT_FALSE(CopyFile("C:\\src.bin", "c:\\SRC.BIN"));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("src.bin")), std::string(300000, 'x'));
     test::WriteHostFile(machine.HostPath("held"), "old");
     auto hold = CreateFile("C:\\held", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     EXPECT_FALSE(CopyFile("C:\\src.bin", "C:\\held"));
