@@ -8,6 +8,7 @@
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Time.h"
 #include "platform/WinError.h"
 #include "system/MachineHelpers.h"
 #include "system/nvFileFind.h"
@@ -168,6 +169,32 @@ TEST(FileUtilsTest, UniqueNamesHaveTheirLengthAndNeverExist) {
     }
     const std::string longName = MakeUniqueName("C:\\", "", "", false);
     EXPECT_EQ(longName.size(), 8u);
+}
+
+TEST(FileUtilsTest, UniqueNamesCodeTheDayAndTheHundredthsOfASecond) {
+    test::TempMachine machine;
+    auto base32 = [](std::string_view digits) {
+        uint32_t value = 0;
+        for (char c : digits) value = value * 32 + uint32_t(c <= '9' ? c - '0' : c - 'A' + 10);
+        return value;
+    };
+    const SystemTime before = GetLocalTime();
+    const std::string name = MakeUniqueName("C:\\", "", ".tmp", false);
+    if (GetLocalTime().day != before.day) GTEST_SKIP() << "made across midnight";
+    const int decade = before.year % 10;
+    // 2026-01-01 is day 1 of the year; the day number counts the years of the decade before it.
+    const SystemTime newYear{before.year, 1, 0, 1, 0, 0, 0, 0};
+    const uint32_t dayOfYear =
+        uint32_t((SystemTimeToFileTime({before.year, before.month, 0, before.day, 0, 0, 0, 0}) -
+                  SystemTimeToFileTime(newYear)) /
+                 864000000000ull) +
+        1;
+    EXPECT_EQ(base32(name.substr(0, 3)), uint32_t(decade * 365 + decade / 4) + dayOfYear) << name;
+    const uint32_t tick =
+        before.hour * 360000u + before.minute * 6000u + before.second * 100u + before.milliseconds / 10u;
+    const uint32_t coded = base32(name.substr(3, 5));
+    EXPECT_GE(coded, tick) << name; // made at or just after `before`
+    EXPECT_LT(coded, tick + 500) << name;
 }
 
 TEST(FileUtilsTest, MaskSizeCountsFilesAndMatchingSubfolders) {
