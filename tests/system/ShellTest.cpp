@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 #include "platform/MessageQueue.h"
@@ -33,17 +32,17 @@ TEST(ShellTest, RunAndWaitReturnsWhatTheProgramGives) {
 
 TEST(ShellTest, TheQueueIsDrainedWhileWaitingAndASessionEndStopsTheWait) {
     test::TempMachine machine;
-    test::WriteHostFile(machine.HostPath("slow.exe"), "#!/bin/sh\nsleep 3\n");
+    // The program cannot end before the test lets it, so returning at all shows the wait was given up.
+    test::WriteHostFile(machine.HostPath("waits.exe"), "#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.05; done\n");
     platform::SetMainThread();
     bool sessionEnding = false;
     SetSessionEndingCheck([&] { return sessionEnding; });
     // A worker asks the main thread, which is waiting for the program, to note the session's end.
     std::thread worker([&] { platform::SendToMainThread([&] { sessionEnding = true; }); });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunAndWait("C:\\slow.exe", "", platform::SW_SHOWNORMAL, ""), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(RunAndWait("C:\\waits.exe", "", platform::SW_SHOWNORMAL, "C:\\"), 0);
     worker.join();
     SetSessionEndingCheck({});
+    test::WriteHostFile(machine.HostPath("go"), "");
 }
 
 TEST(ShellTest, SpecialFoldersFallBack) {
