@@ -33,7 +33,9 @@ TEST(ShellTest, RunAndWaitReturnsWhatTheProgramGives) {
 TEST(ShellTest, TheQueueIsDrainedWhileWaitingAndASessionEndStopsTheWait) {
     test::TempMachine machine;
     // The program cannot end before the test lets it, so returning at all shows the wait was given up.
-    test::WriteHostFile(machine.HostPath("waits.exe"), "#!/bin/sh\nwhile [ ! -f go ]; do sleep 0.05; done\n");
+    test::WriteHostFile(
+        machine.HostPath("waits.exe"),
+        "#!/bin/sh\nd=$(pwd)\nwhile [ ! -f \"$d/go\" ] && [ -d \"$d\" ]; do sleep 0.05; done\n");
     platform::SetMainThread();
     bool sessionEnding = false;
     SetSessionEndingCheck([&] { return sessionEnding; });
