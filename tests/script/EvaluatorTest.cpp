@@ -2,8 +2,12 @@
 // silent abort, plug-in functions, and the built-in functions that need no system service.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "ScriptFixture.h"
+#include "platform/MessageBox.h"
 #include "script/EvaluatorValues.h"
+#include "support/TempMachine.h"
 
 namespace tw::script {
 namespace {
@@ -218,6 +222,36 @@ TEST_F(Evaluator, FunctionsOfLaterSubsystemsHaveTheirEntriesInOrder) {
     EXPECT_EQ(evaluator.FindFunction("FileExists", 1)->ID, 34);
     EXPECT_THROW(Eval("FileExists('C:\\x')"), std::runtime_error);
     EXPECT_THROW(evaluator.SetBuiltinHandler("FileExists", 2, {}), std::logic_error);
+}
+
+TEST_F(Evaluator, BoxesAreShownOnTheMachine) {
+    test::TempMachine machine;
+    const std::string answers = machine.Folder() + "/answers.txt";
+    test::WriteHostFile(answers, "Text=Yes\nAsk*=No\n");
+    setenv("TARNWICK_ANSWERS", answers.c_str(), 1);
+    EXPECT_EQ(Eval("MessageBox('T', 'Text', 1, 1)"), "1");
+    EXPECT_EQ(Eval("MessageBox('T', 'Ask me', 2, 1)"), "0");
+    EXPECT_EQ(Eval("MessageBox('T', 'Note', 0, 0)"), "1");
+    EXPECT_EQ(Eval("MessageBox('T', 'Sure?', 9, 2)"), "0");
+    SetErrorBoxSink(nullptr);
+    EXPECT_THROW(EvaluateExpression(Db(), 0, "1 +"), TtwSilentAbort);
+    unsetenv("TARNWICK_ANSWERS");
+    const auto boxes = platform::ReadMessageBoxTranscript();
+    ASSERT_EQ(boxes.size(), 5u);
+    const struct {
+        const char* icon;
+        const char* buttons;
+    } expected[] = {{"question", "Yes/No"},
+                    {"warning", "Yes/No"},
+                    {"information", "OK"},
+                    {"", "OK/Cancel"},
+                    {"error", "OK"}};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].icon, expected[i].icon) << i;
+        EXPECT_EQ(boxes[i].buttons, expected[i].buttons) << i;
+    }
+    EXPECT_EQ(boxes[4].caption, "Expression evaluation error");
+    EXPECT_EQ(boxes[4].text, "Expression expected.\r\n\r\nExpression: 1 +\r\nPosition: 4");
 }
 
 class RecordingMessenger : public TtwPluginMessenger {
