@@ -36,33 +36,51 @@ public:
 
 enum class State { Plain, Percent, Hash, Bracket, Escape };
 
-struct Expansion {
+class Expansion {
+public:
+    Expansion(TtwContext context, uint32_t pluginKey, bool evaluateExpressions, bool expandReferences,
+              bool emptyDefaults)
+        : context(context), pluginKey(pluginKey), evaluateExpressions(evaluateExpressions),
+          expandReferences(expandReferences), emptyDefaults(emptyDefaults) {}
+
+    std::string Run(std::string_view text);
+
+private:
+    std::string Variable(const std::string& variable) const {
+        return GetVariable(context, pluginKey, variable,
+                           emptyDefaults ? std::string() : "%" + variable + "%");
+    }
+    std::string Expression(const std::string& expression) const {
+        if (!evaluateExpressions || !expressionHook) return "#" + expression + "#";
+        return expressionHook(context, pluginKey, expression, expandReferences);
+    }
+    std::string LanguageString(const std::string& string) const {
+        std::string fallback = emptyDefaults ? std::string() : "[" + string + "]";
+        return languageStringHook ? languageStringHook(context, pluginKey, string, fallback) : fallback;
+    }
+
+    // Inside a reference opened by `mark`: the closing mark resolves the name, and a doubled mark stands for
+    // the mark itself.
+    template <typename Resolve> void CloseReference(char c, char mark, Resolve resolve) {
+        if (c != mark) {
+            name += c;
+            return;
+        }
+        result += name.empty() ? std::string(1, mark) : resolve(name);
+        state = State::Plain;
+    }
+
     TtwContext context;
     uint32_t pluginKey;
     bool evaluateExpressions;
     bool expandReferences;
     bool emptyDefaults;
-
-    std::string Variable(const std::string& name) const {
-        std::string self = "%" + name + "%";
-        return GetVariable(context, pluginKey, name, emptyDefaults ? std::string() : self);
-    }
-    std::string Expression(const std::string& expression) const {
-        if (!evaluateExpressions) return "#" + expression + "#";
-        if (!expressionHook) return "#" + expression + "#";
-        return expressionHook(context, pluginKey, expression, expandReferences);
-    }
-    std::string LanguageString(const std::string& name) const {
-        std::string fallback = emptyDefaults ? std::string() : "[" + name + "]";
-        return languageStringHook ? languageStringHook(context, pluginKey, name, fallback) : fallback;
-    }
-
-    std::string Run(std::string_view text) const;
+    std::string result;
+    std::string name;
+    State state = State::Plain;
 };
 
-std::string Expansion::Run(std::string_view text) const {
-    std::string result, name;
-    State state = State::Plain;
+std::string Expansion::Run(std::string_view text) {
     for (char c : text) {
         if (c == '\0') break;
         switch (state) {
@@ -75,16 +93,10 @@ std::string Expansion::Run(std::string_view text) const {
             }
             break;
         case State::Percent:
-            if (c != '%')
-                name += c;
-            else
-                result += name.empty() ? "%" : Variable(name), state = State::Plain;
+            CloseReference(c, '%', [this](const std::string& n) { return Variable(n); });
             break;
         case State::Hash:
-            if (c != '#')
-                name += c;
-            else
-                result += name.empty() ? "#" : Expression(name), state = State::Plain;
+            CloseReference(c, '#', [this](const std::string& n) { return Expression(n); });
             break;
         case State::Bracket:
             if (c == '\\')
@@ -136,7 +148,7 @@ std::string ParseText(TtwContext context, uint32_t pluginKey, std::string_view t
     if (text.empty()) return {};
     DepthGuard guard;
     if (guard.Stopped()) return "***** Infinite reference in the string \"" + std::string(text) + "\" *****";
-    return Expansion{context, pluginKey, evaluateExpressions, expandReferences, emptyDefaults}.Run(text);
+    return Expansion(context, pluginKey, evaluateExpressions, expandReferences, emptyDefaults).Run(text);
 }
 
 } // namespace tw::project
