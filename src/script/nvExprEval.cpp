@@ -134,6 +134,7 @@ private:
 };
 
 std::string TnvScanner::Run() {
+    frames_.reserve(8);
     frames_.emplace_back();
     while (!frames_.empty()) {
         if (pos_ >= text_.size()) {
@@ -380,16 +381,15 @@ void TnvScanner::Flush(Frame& frame) {
     frame.firstRight.clear();
 }
 
-std::string TnvScanner::Apply(const TnvOperator& pending, bool binary, const std::string& left,
+// The pending operator is the table's first entry of its name, so it needs no second lookup.
+std::string TnvScanner::Apply(const TnvOperator& op, bool binary, const std::string& left,
                               const std::string& right) {
-    const TnvOperator* op = evaluator_.FindOperator(pending.Name);
-    if (!op) Fail(errors::UnknownOperator);
-    if (!(op->Arity & (binary ? opBinary : opUnary))) Fail(errors::WrongArity);
+    if (!(op.Arity & (binary ? opBinary : opUnary))) Fail(errors::WrongArity);
     std::string result;
-    if (op->Handler)
-        op->Handler(*op, binary, left, right, context_, result);
+    if (op.Handler)
+        op.Handler(op, binary, left, right, context_, result);
     else
-        evaluator_.ApplyOperator(*op, binary, left, right, context_, result);
+        evaluator_.ApplyOperator(op, binary, left, right, context_, result);
     return result;
 }
 
