@@ -6,8 +6,7 @@
 #include <fstream>
 
 #include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/SystemInfo.h"
+#include "platform/SearchPath.h"
 #include "platform/WinError.h"
 #include "platform/posix/HostFiles.h"
 
@@ -30,21 +29,11 @@ private:
     void* handle_;
 };
 
-std::string FindLibrary(std::string_view path) {
-    if (path.find('\\') != std::string_view::npos || path.find(':') != std::string_view::npos)
-        return GetFullPathName(path);
-    for (const std::string& folder : {GetCurrentDirectory(), GetSystemDirectory(), GetWindowsDirectory()}) {
-        std::string candidate = folder + (folder.ends_with('\\') ? "" : "\\") + std::string(path);
-        if (FileExists(candidate)) return candidate;
-    }
-    return {};
-}
-
 } // namespace
 
 std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t /*flags*/) {
-    const std::string full = FindLibrary(path);
-    if (full.empty() || !FileExists(full)) return SetLastError(ERROR_MOD_NOT_FOUND), nullptr;
+    const std::string full = SearchPath(path);
+    if (full.empty()) return SetLastError(ERROR_MOD_NOT_FOUND), nullptr;
     const std::string host = posix::HostPathOf(full);
     if (host.empty()) return nullptr;
     void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);

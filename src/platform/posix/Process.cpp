@@ -17,7 +17,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
-#include "platform/SystemInfo.h"
+#include "platform/SearchPath.h"
 #include "platform/WinError.h"
 #include "platform/posix/BatchFile.h"
 #include "platform/posix/HostFiles.h"
@@ -30,7 +30,7 @@ namespace tw::platform {
 namespace {
 
 class HostProcess final : public Process {
-  public:
+public:
     explicit HostProcess(pid_t pid) : pid_(pid) {}
 
     bool Wait(uint32_t milliseconds) override {
@@ -48,7 +48,7 @@ class HostProcess final : public Process {
         return true;
     }
 
-  private:
+private:
     bool Reap() {
         if (ended_) return true;
         int status = 0;
@@ -64,27 +64,6 @@ class HostProcess final : public Process {
     bool ended_ = false;
     uint32_t exitCode_ = 0;
 };
-
-std::string InFolder(const std::string& folder, std::string_view name) {
-    return folder + (folder.ends_with('\\') ? "" : "\\") + std::string(name);
-}
-
-// The Windows path of the program a command line names, or "" when there is none.
-std::string FindProgram(std::string_view name) {
-    std::vector<std::string> candidates;
-    if (name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos)
-        candidates.push_back(GetFullPathName(name));
-    else
-        for (const std::string& folder : {GetCurrentDirectory(), GetSystemDirectory(), GetWindowsDirectory()})
-            candidates.push_back(InFolder(folder, name));
-    const bool hasExtension = name.substr(name.find_last_of("\\:") + 1).find('.') != std::string_view::npos;
-    for (const auto& candidate : candidates) {
-        if (candidate.empty()) continue;
-        if (FileExists(candidate)) return candidate;
-        if (!hasExtension && FileExists(candidate + ".exe")) return candidate + ".exe";
-    }
-    return {};
-}
 
 std::string FirstBytes(const std::string& host, std::size_t count) {
     std::string bytes(count, '\0');
@@ -137,7 +116,7 @@ pid_t Spawn(const std::string& host, std::vector<std::string> arguments, const s
 std::unique_ptr<Process> CreateProcess(std::string_view commandLine, std::string_view workDir, int /*show*/) {
     auto words = SplitCommandLine(commandLine);
     if (words.empty()) return SetLastError(ERROR_INVALID_PARAMETER), nullptr;
-    const std::string program = FindProgram(words[0]);
+    const std::string program = SearchPath(words[0], ".exe");
     if (program.empty()) return SetLastError(ERROR_FILE_NOT_FOUND), nullptr;
     const std::string directory = workDir.empty() ? GetCurrentDirectory() : std::string(workDir);
     if (!DirectoryExists(directory)) return SetLastError(ERROR_DIRECTORY), nullptr;
