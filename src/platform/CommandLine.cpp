@@ -9,22 +9,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The program name: up to the closing quote when quoted, else up to the first blank; backslashes are plain.
-std::string TakeProgram(std::string_view& rest) {
-    std::string word;
-    if (!rest.empty() && rest[0] == '"') {
-        const auto close = rest.find('"', 1);
-        word = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-        rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
-    } else {
-        std::size_t end = 0;
-        while (end < rest.size() && !IsBlank(rest[end])) ++end;
-        word = rest.substr(0, end);
-        rest.remove_prefix(end);
-    }
-    return word;
-}
-
 std::string TakeArgument(std::string_view& rest) {
     std::string word;
     bool quoted = false;
@@ -53,12 +37,27 @@ std::string TakeArgument(std::string_view& rest) {
 
 } // namespace
 
+std::string_view TakeProgramName(std::string_view& rest) {
+    std::string_view word;
+    if (!rest.empty() && rest[0] == '"') {
+        const auto close = rest.find('"', 1);
+        word = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+        rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+    } else {
+        std::size_t end = 0;
+        while (end < rest.size() && !IsBlank(rest[end])) ++end;
+        word = rest.substr(0, end);
+        rest.remove_prefix(end);
+    }
+    return word;
+}
+
 std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     std::vector<std::string> words;
     std::string_view rest = commandLine;
     while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
     if (rest.empty()) return words;
-    words.push_back(TakeProgram(rest));
+    words.emplace_back(TakeProgramName(rest));
     while (true) {
         while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
         if (rest.empty()) return words;

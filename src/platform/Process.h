@@ -21,7 +21,7 @@ constexpr uint32_t INFINITE = 0xFFFFFFFF;
 constexpr uint32_t ERROR_DIRECTORY = 267; // the working folder is not a folder
 
 class Process {
-  public:
+public:
     virtual ~Process() = default; // closes the handle; the process runs on
     // Waits up to `milliseconds` for the process to end; true when it has ended.
     virtual bool Wait(uint32_t milliseconds) = 0;
@@ -38,6 +38,9 @@ std::unique_ptr<Process> CreateProcess(std::string_view commandLine, std::string
 
 // The words of a command line as CommandLineToArgv splits them (quotes group, backslashes escape quotes).
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// Takes the program name from the start of a command line: the text up to the closing quote when it starts
+// with one (backslashes are plain characters in it), else up to the first blank.
+std::string_view TakeProgramName(std::string_view& rest);
 
 // The Windows path of the running program's file; "" when it does not lie on one of the machine's drives.
 std::string GetModuleFileName();

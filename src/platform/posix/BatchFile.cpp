@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/AsciiCase.h"
+#include "platform/Process.h"
 #include "platform/posix/HostFiles.h"
 
 namespace tw::platform::posix {
@@ -36,17 +37,7 @@ constexpr long kMaxJumps = 60'000;
 // The next word: a quoted string, or up to the next blank.
 std::string_view TakeWord(std::string_view& rest) {
     rest = TrimText(rest);
-    std::string_view word;
-    if (!rest.empty() && rest[0] == '"') {
-        const auto close = rest.find('"', 1);
-        word = rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-        rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
-    } else {
-        auto end = rest.find_first_of(" \t");
-        word = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    }
-    return word;
+    return TakeProgramName(rest);
 }
 
 bool Parse(std::string_view line, Command& command) {
