@@ -1,10 +1,12 @@
-// Feeds arbitrary bytes to the readers of program files: version resources of PE images, and type libraries
-// (which RegisterServer tries on every file), as a hostile file would.
+// Feeds arbitrary bytes to the readers of the files the system services examine: version resources of PE
+// images, type libraries (which RegisterServer tries on every file) and shell links, as a hostile file would.
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "platform/TypeLib.h"
 #include "platform/VersionInfo.h"
+#include "system/nvShellLink.h"
 
 namespace {
 
@@ -29,5 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemorySource source(data, size);
     tw::platform::ReadVersionResource(source);
     tw::platform::ReadTypeLibrary(source);
+    tw::system::ReadShellLink(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
