@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int ComponentCount = 8000;
+constexpr int ComponentCount = 9200; // about 20 MB
 
 std::string MakeComponent(int n) {
     const std::string id = "comp" + std::to_string(n);
@@ -61,6 +61,7 @@ void ParseTagTree(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document.size()));
+    state.counters["document_MB"] = double(document.size()) / 1e6;
 }
 
 // Expat with handlers for elements, text and comments, as a tree builder would need them.

@@ -376,16 +376,23 @@ bool TXMLObjectList::LoadChild(const TXMLTag& tag) {
     return true;
 }
 
+bool TXMLObjectList::IsItemElement(std::string_view name) const {
+    return !IsPropertyElement(name) && ClassForElement(name);
+}
+
 void TXMLObjectList::CollectComments(const TXMLTag& tag) {
-    // Elements loaded as items are keyed "#n" by their order; property elements by their property.
+    // Elements loaded as items are keyed "#n" by their index in the list; property elements by their
+    // property. A merged load appended its items after those the list held already.
+    const auto itemElements =
+        std::count_if(tag.Children.begin(), tag.Children.end(), [this](const auto& child) {
+            return child->Kind == xkElement && IsItemElement(child->Name());
+        });
+    int item = std::max(0, Count() - static_cast<int>(itemElements));
     std::string key;
-    int items = 0;
     for (const auto& child : tag.Children) {
         if (child->Kind == xkComment) Comments.push_back(key + '=' + child->Text);
         if (child->Kind != xkElement) continue;
-        const std::string& name = child->Name();
-        key =
-            !IsPropertyElement(name) && ClassForElement(name) ? ItemKey(items++) : XMLToPropName(name, true);
+        key = IsItemElement(child->Name()) ? ItemKey(item++) : XMLToPropName(child->Name(), true);
     }
 }
 

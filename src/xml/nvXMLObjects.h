@@ -140,6 +140,9 @@ public:
     void RenumberComments(int from, int delta);
 
 private:
+    // Whether a child element of this name is loaded as an item (rather than as a property).
+    bool IsItemElement(std::string_view name) const;
+
     std::vector<std::unique_ptr<TXMLObject>> items_;
 };
 

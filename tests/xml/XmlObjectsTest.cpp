@@ -22,7 +22,7 @@ using TMarks = TEnumSet<TMark>;
 
 class TItem : public TXMLObject {
     TW_XML_CLASS
-  public:
+public:
     using TXMLObject::TXMLObject;
     static constexpr std::string_view Element = "item";
     std::string ID;
@@ -33,14 +33,14 @@ class TItem : public TXMLObject {
 
 class TItems : public TXMLListOf<TItem, TXMLParamList> {
     TW_XML_CLASS
-  public:
+public:
     explicit TItems(TXMLObject* owner = nullptr) : TXMLListOf(owner) {}
     const TXMLClass& ParamClass() const override { return TItem::StaticClass(); }
 };
 
 class TSample : public TXMLObject {
     TW_XML_CLASS
-  public:
+public:
     explicit TSample(TXMLObject* owner = nullptr) : TXMLObject(owner) { CreateLists(); }
     bool Flag = false;
     int32_t Number = 0;
@@ -187,6 +187,15 @@ TEST(XmlObjects, CommentsFollowTheirItemsThroughInsertAndDelete) {
               "-->\r\n</items>\r\n");
     items.Delete(1);
     EXPECT_EQ(items.SaveToText("items"), saved);
+
+    // A merged document's comments follow its own items, appended after the ones already there.
+    xml::TXMLTag more;
+    more.LoadFromText("<items><item id='d'/><!-- d --></items>");
+    items.LoadMerged(more);
+    EXPECT_EQ(items.SaveToText("items"),
+              "<items>\r\n<!-- head -->\r\n\t<item id=\"a\"/>\r\n<!-- a -->\r\n\t<item id=\"b\"/>\r\n"
+              "<!-- b1 -->\r\n<!-- b2 -->\r\n\t<item id=\"c\"/>\r\n<!-- tail -->\r\n\t<item id=\"d\"/>\r\n"
+              "<!-- d -->\r\n</items>\r\n");
 }
 
 TEST(XmlObjects, AssignReloadsWhileMergingAdds) {
