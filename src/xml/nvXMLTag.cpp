@@ -76,8 +76,12 @@ bool TXMLTag::LoadFromFile(std::string_view fileName) {
     const int64_t size = file->Size();
     if (size < 0 || size > UINT32_MAX) return false;
     std::string text(static_cast<std::size_t>(size), '\0');
-    uint32_t read = 0;
-    if (!file->Read(text.data(), static_cast<uint32_t>(size), read) || read != size) return false;
+    for (std::size_t done = 0; done < text.size();) {
+        uint32_t read = 0;
+        if (!file->Read(text.data() + done, static_cast<uint32_t>(text.size() - done), read) || read == 0)
+            return false;
+        done += read;
+    }
     file.reset();
     LoadFromText(text);
     return true;
