@@ -1,6 +1,7 @@
 // System information, message boxes and environment variables.
 #include "system/nvUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -190,6 +191,17 @@ TRect GetWorkArea() {
 
 int32_t GetColorDepth() {
     return GetScreenInfo().colorDepth;
+}
+
+TRect CenterRect(const TRect& window, const TRect& target) {
+    const TRect screen = GetScreenSize();
+    const int32_t width = window.Right - window.Left, height = window.Bottom - window.Top;
+    int32_t left = target.Left + (target.Right - target.Left - width) / 2;
+    int32_t top = target.Top + (target.Bottom - target.Top - height) / 2;
+    if (left + width > screen.Right) left -= left + width - screen.Right;
+    if (top + height > screen.Bottom) top -= top + height - screen.Bottom;
+    left = std::max(left, 0), top = std::max(top, 0);
+    return {left, top, left + width, top + height};
 }
 
 bool WindowTitleMatches(std::string_view title, std::string_view mask) {

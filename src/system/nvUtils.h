@@ -56,6 +56,9 @@ struct TRect {
 TRect GetScreenSize(); // Left and Top are 0
 TRect GetWorkArea();
 int32_t GetColorDepth();
+// Where CenterWindow puts a window: centred over the target (the parent's rectangle, or the work area when
+// there is no parent), then moved back onto the screen. The size is kept.
+TRect CenterRect(const TRect& window, const TRect& target);
 
 // Whether a window title matches a mask of "*" and "?" (ignoring case); an empty title never matches.
 bool WindowTitleMatches(std::string_view title, std::string_view mask);

@@ -138,5 +138,26 @@ TEST(UtilsTest, RestartIsRequestedAndNoWindowIsFound) {
     EXPECT_EQ(GetColorDepth(), 32);
 }
 
+TEST(UtilsTest, CenteredWindowsStayOnTheScreen) {
+    test::TempMachine machine; // a 1024 x 768 screen
+    const struct {
+        TRect window, target, expected;
+    } cases[] = {
+        {{0, 0, 200, 100}, {0, 0, 1024, 768}, {412, 334, 612, 434}},
+        {{0, 0, 201, 101}, {100, 100, 400, 300}, {149, 149, 350, 250}},   // half of 99 is 49
+        {{0, 0, 301, 101}, {500, 300, 600, 400}, {400, 300, 701, 401}},   // half of -201 is -100
+        {{0, 0, 300, 200}, {900, 700, 1000, 760}, {724, 568, 1024, 768}}, // past the right and bottom edges
+        {{0, 0, 300, 200}, {-50, -50, 50, 50}, {0, 0, 300, 200}},         // left of and above the screen
+        {{0, 0, 2000, 1000}, {0, 0, 1024, 768}, {0, 0, 2000, 1000}},      // larger than the screen
+    };
+    for (const auto& c : cases) {
+        const TRect r = CenterRect(c.window, c.target);
+        EXPECT_EQ(r.Left, c.expected.Left);
+        EXPECT_EQ(r.Top, c.expected.Top);
+        EXPECT_EQ(r.Right, c.expected.Right);
+        EXPECT_EQ(r.Bottom, c.expected.Bottom);
+    }
+}
+
 } // namespace
 } // namespace tw::system
