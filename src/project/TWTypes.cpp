@@ -3,61 +3,26 @@
 
 namespace tw::project {
 
-namespace {
-constexpr const char* FlagNames[] = {
-    "dont_log",        "no_version", "reg_server", "reg_font",   "dont_ask",
-    "dont_overwrite",  "external",   "shared",     "dont_wait",  "check_exitcode",
-    "encrypt",         "add_path",   "sys_envvar", "dont_parse", "dont_parse_identifiers",
-    "calc_expression",
-};
-constexpr const char* InstallActionNames[] = {"add", "remove"};
-constexpr const char* LoopTypeNames[] = {"ltPreCond", "ltPostCond"};
-constexpr const char* EventWhenHandleNames[] = {"after_plugins", "before_plugins"};
-constexpr const char* RegTypeNames[] = {"str", "int", "bin", "mstr"};
-constexpr const char* ShowCmdNames[] = {"scNormal", "scMin", "scMax", "scHide"};
-constexpr const char* WhenStartNames[] = {"after_install", "before_install", "before_uninstall",
-                                          "after_uninstall", "before_dialogs"};
-constexpr const char* VarTypeNames[] = {"vtNormal", "vtReg", "vtIni", "vtEnvVar"};
-constexpr const char* InstallStateNames[] = {"isUnknown",
-                                             "isRunAppBeforeDialogs",
-                                             "isRunAppBeforeInstall",
-                                             "isRegServers",
-                                             "isRunAppAfterInstall",
-                                             "isRunAppBeforeUninstall",
-                                             "isRunAppAfterUninstall"};
-constexpr const char* InstallModeNames[] = {"imUnknown", "imInstallMode", "imAddRemove", "imUninstallMode",
-                                            "imRepair"};
-} // namespace
+// Defines the value-name lookup of an enumeration together with its table.
+#define TW_VALUE_NAMES(Enum, ...)                                                                            \
+    xml::ValueNames EnumValueNames(Enum) {                                                                   \
+        static constexpr const char* names[] = {__VA_ARGS__};                                                \
+        return names;                                                                                        \
+    }
 
-xml::ValueNames EnumValueNames(TtwFlag) {
-    return FlagNames;
-}
-xml::ValueNames EnumValueNames(TtwInstallAction) {
-    return InstallActionNames;
-}
-xml::ValueNames EnumValueNames(TtwLoopType) {
-    return LoopTypeNames;
-}
-xml::ValueNames EnumValueNames(TtwEventWhenHandle) {
-    return EventWhenHandleNames;
-}
-xml::ValueNames EnumValueNames(TtwRegType) {
-    return RegTypeNames;
-}
-xml::ValueNames EnumValueNames(TtwShowCmd) {
-    return ShowCmdNames;
-}
-xml::ValueNames EnumValueNames(TtwWhenStart) {
-    return WhenStartNames;
-}
-xml::ValueNames EnumValueNames(TtwVarType) {
-    return VarTypeNames;
-}
-xml::ValueNames EnumValueNames(TtwInstallState) {
-    return InstallStateNames;
-}
-xml::ValueNames EnumValueNames(TtwInstallMode) {
-    return InstallModeNames;
-}
+TW_VALUE_NAMES(TtwFlag, "dont_log", "no_version", "reg_server", "reg_font", "dont_ask", "dont_overwrite",
+               "external", "shared", "dont_wait", "check_exitcode", "encrypt", "add_path", "sys_envvar",
+               "dont_parse", "dont_parse_identifiers", "calc_expression")
+TW_VALUE_NAMES(TtwInstallAction, "add", "remove")
+TW_VALUE_NAMES(TtwLoopType, "ltPreCond", "ltPostCond")
+TW_VALUE_NAMES(TtwEventWhenHandle, "after_plugins", "before_plugins")
+TW_VALUE_NAMES(TtwRegType, "str", "int", "bin", "mstr")
+TW_VALUE_NAMES(TtwShowCmd, "scNormal", "scMin", "scMax", "scHide")
+TW_VALUE_NAMES(TtwWhenStart, "after_install", "before_install", "before_uninstall", "after_uninstall",
+               "before_dialogs")
+TW_VALUE_NAMES(TtwVarType, "vtNormal", "vtReg", "vtIni", "vtEnvVar")
+TW_VALUE_NAMES(TtwInstallState, "isUnknown", "isRunAppBeforeDialogs", "isRunAppBeforeInstall", "isRegServers",
+               "isRunAppAfterInstall", "isRunAppBeforeUninstall", "isRunAppAfterUninstall")
+TW_VALUE_NAMES(TtwInstallMode, "imUnknown", "imInstallMode", "imAddRemove", "imUninstallMode", "imRepair")
 
 } // namespace tw::project
