@@ -123,6 +123,19 @@ TEST(UtilsTest, Windows9xVariablesAreSetLinesOfAutoexec) {
     EXPECT_FALSE(search->FindNext(data)); // autoexec.bat alone
 }
 
+TEST(UtilsTest, HostileAutoexecLinesAreKeptAsTheyAre) {
+    test::TempMachine machine(OsKind::Win98);
+    const std::string binary("\0\x1A\xFF binary", 10), longLine(5000, 'L');
+    test::WriteHostFile(machine.HostPath("AUTOEXEC.BAT"),
+                        "SET\r\nSET =x\r\n" + binary + "\r\n" + longLine +
+                            "\r\nSET NAME=old\rSET NAME =older\r\nSET NAME\r\n");
+    EXPECT_TRUE(SetEnvVar("NAME", "new", false));
+    // Every line naming the variable is replaced, "SET NAME" without a value too; the others stay byte for
+    // byte.
+    EXPECT_EQ(ReadWholeFile("C:\\AUTOEXEC.BAT"), "SET\r\nSET =x\r\n" + binary + "\r\n" + longLine +
+                                                     "\r\nSET NAME=new\r\nSET NAME=new\r\nSET NAME=new\r\n");
+}
+
 TEST(UtilsTest, RestartIsRequestedAndNoWindowIsFound) {
     test::TempMachine machine;
     EXPECT_FALSE(platform::RestartRequested());
