@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/DynamicLibrary.h"
@@ -32,6 +33,10 @@ namespace {
 class HostProcess final : public Process {
 public:
     explicit HostProcess(pid_t pid) : pid_(pid) {}
+    // The process runs on; whoever ends first, it leaves no zombie behind.
+    ~HostProcess() override {
+        if (!ended_) std::thread([pid = pid_] { waitpid(pid, nullptr, 0); }).detach();
+    }
 
     bool Wait(uint32_t milliseconds) override {
         const timespec pause{0, 1'000'000};
