@@ -15,7 +15,7 @@ class TtwAction;
 class TtwActions : public TtwConditionObjectList {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwConditionObjectList::TtwConditionObjectList;
 
     TtwAction& operator[](int index) const;
@@ -30,7 +30,7 @@ enum TtwActionKind : uint8_t { akAction, akReturn, akIf, akLoop, akBreak, akCont
 class TtwAction : public TtwActions {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwAction(xml::TXMLObject* owner = nullptr) : TtwActions(owner) { CreateLists(); }
 
     TtwActionKind Kind = akAction;
@@ -59,7 +59,7 @@ extern const char* const ActionKindNames[8];
 class TtwEvent : public TtwActions {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwActions::TtwActions;
     static constexpr std::string_view Element = "event";
 
@@ -71,7 +71,7 @@ class TtwEvent : public TtwActions {
 class TtwEvents : public xml::TXMLListOf<TtwEvent> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
@@ -79,7 +79,7 @@ class TtwEvents : public xml::TXMLListOf<TtwEvent> {
 class TtwLaunchCondition : public TtwConditionObject {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwConditionObject::TtwConditionObject;
     static constexpr std::string_view Element = "launchcondition";
 
@@ -89,7 +89,7 @@ class TtwLaunchCondition : public TtwConditionObject {
 class TtwLaunchConditions : public xml::TXMLListOf<TtwLaunchCondition> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 

@@ -25,12 +25,12 @@ extern bool ConditionsEnabled;
 // The cached result of an object's condition. Outside a locked stretch every check evaluates anew; inside
 // one (CacheLock > 0) each object evaluates at most once.
 class TtwConditionCache {
-  public:
+public:
     bool CacheValid = false;
     bool CachedResult = false;
     int32_t CacheLock = 0;
 
-  protected:
+protected:
     bool ConditionHolds(const xml::TXMLObject& object, const std::string& condition);
     void LockCache(bool begin);
 };
@@ -38,7 +38,7 @@ class TtwConditionCache {
 class TtwConditionObject : public xml::TXMLObject, public TtwConditionCache {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLObject::TXMLObject;
 
     std::string Condition;
@@ -51,7 +51,7 @@ class TtwConditionObject : public xml::TXMLObject, public TtwConditionCache {
 class TtwConditionObjectList : public xml::TXMLObjectList, public TtwConditionCache {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLObjectList::TXMLObjectList;
 
     std::string Condition;
@@ -63,13 +63,13 @@ class TtwConditionObjectList : public xml::TXMLObjectList, public TtwConditionCa
 
 // Holds a condition-cache lock for its lifetime.
 template <class T> class TtwConditionCacheLock {
-  public:
+public:
     explicit TtwConditionCacheLock(T& object) : object_(object) { object_.LockConditionCache(true); }
     ~TtwConditionCacheLock() { object_.LockConditionCache(false); }
     TtwConditionCacheLock(const TtwConditionCacheLock&) = delete;
     TtwConditionCacheLock& operator=(const TtwConditionCacheLock&) = delete;
 
-  private:
+private:
     T& object_;
 };
 
@@ -80,7 +80,7 @@ void LockConditionCacheOf(xml::TXMLObject& object, bool begin);
 class TtwInstallationItem : public TtwConditionObject {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwConditionObject::TtwConditionObject;
 
     std::string ID;
@@ -92,7 +92,7 @@ class TtwInstallationItem : public TtwConditionObject {
 class TtwParam : public xml::TXMLObject {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLObject::TXMLObject;
     static constexpr std::string_view Element = "param";
 

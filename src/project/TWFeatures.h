@@ -16,7 +16,7 @@ class TtwFeature;
 class TtwFeatures : public xml::TXMLListOf<TtwFeature, TtwConditionObjectList> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 
     // The feature with the ID in the tree below this list (an empty ID: the first enabled top-level one).
@@ -26,14 +26,14 @@ class TtwFeatures : public xml::TXMLListOf<TtwFeature, TtwConditionObjectList> {
     // The first enabled item at index `from` or later.
     TtwFeature* FirstEnabled(int from);
 
-  private:
+private:
     TtwFeature* Search(std::string_view id, TtwFeature*& parent, TtwFeature*& next, TtwFeature* holder);
 };
 
 class TtwFeature : public TtwConditionObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwFeature(xml::TXMLObject* owner = nullptr) : TtwConditionObject(owner) { CreateLists(); }
     static constexpr std::string_view Element = "feature";
 
@@ -57,7 +57,7 @@ class TtwFeature : public TtwConditionObject {
 class TtwInstallType : public TtwConditionObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwInstallType(xml::TXMLObject* owner = nullptr) : TtwConditionObject(owner) { CreateLists(); }
     static constexpr std::string_view Element = "installtype";
 
@@ -72,7 +72,7 @@ class TtwInstallType : public TtwConditionObject {
 class TtwInstallTypes : public xml::TXMLListOf<TtwInstallType> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 
     TtwInstallType* Current = nullptr; // the active install type

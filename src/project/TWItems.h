@@ -12,7 +12,7 @@ namespace tw::project {
 class TtwFile : public TtwInstallationItem {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwInstallationItem::TtwInstallationItem;
     static constexpr std::string_view Element = "file";
 
@@ -23,7 +23,7 @@ class TtwFile : public TtwInstallationItem {
 class TtwFiles : public xml::TXMLListOf<TtwFile> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
@@ -31,7 +31,7 @@ class TtwFiles : public xml::TXMLListOf<TtwFile> {
 class TtwReg : public TtwInstallationItem {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwInstallationItem::TtwInstallationItem;
     static constexpr std::string_view Element = "reg";
 
@@ -47,7 +47,7 @@ class TtwReg : public TtwInstallationItem {
 class TtwRegistry : public xml::TXMLListOf<TtwReg> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
@@ -55,7 +55,7 @@ class TtwRegistry : public xml::TXMLListOf<TtwReg> {
 class TtwIni : public TtwInstallationItem {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwInstallationItem::TtwInstallationItem;
     static constexpr std::string_view Element = "ini";
 
@@ -71,14 +71,14 @@ class TtwIni : public TtwInstallationItem {
 class TtwIniFiles : public xml::TXMLListOf<TtwIni> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
 class TtwShortcut : public TtwInstallationItem {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwInstallationItem::TtwInstallationItem;
     static constexpr std::string_view Element = "shortcut";
 
@@ -98,14 +98,14 @@ class TtwShortcut : public TtwInstallationItem {
 class TtwShortcuts : public xml::TXMLListOf<TtwShortcut> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
 class TtwRunApp : public TtwInstallationItem {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwInstallationItem::TtwInstallationItem;
     static constexpr std::string_view Element = "runapp";
 
@@ -122,14 +122,14 @@ class TtwRunApp : public TtwInstallationItem {
 class TtwRunApps : public xml::TXMLListOf<TtwRunApp> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
 class TtwComponent : public TtwConditionObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwComponent(xml::TXMLObject* owner = nullptr) : TtwConditionObject(owner) { CreateLists(); }
     static constexpr std::string_view Element = "component";
 
@@ -156,7 +156,7 @@ class TtwComponent : public TtwConditionObject {
 class TtwComponents : public xml::TXMLListOf<TtwComponent> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 

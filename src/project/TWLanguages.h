@@ -10,7 +10,7 @@ namespace tw::project {
 class TtwLngTable : public xml::TXMLListOf<TtwParam, xml::TXMLParamList> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
     static constexpr std::string_view Element = "language";
 
@@ -28,7 +28,7 @@ class TtwLngTable : public xml::TXMLListOf<TtwParam, xml::TXMLParamList> {
 class TtwLngTables : public xml::TXMLListOf<TtwLngTable> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 
     // The first table for the language and plug-in.

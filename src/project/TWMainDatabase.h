@@ -20,7 +20,7 @@ namespace tw::project {
 class TtwMainDatabase : public xml::TXMLObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwMainDatabase(xml::TXMLObject* owner = nullptr) : TXMLObject(owner) { CreateLists(); }
     static constexpr std::string_view RootElement = "tw2project";
 
@@ -52,7 +52,7 @@ class TtwMainDatabase : public xml::TXMLObject {
 class TtwSilentSettings : public xml::TXMLObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwSilentSettings(xml::TXMLObject* owner = nullptr) : TXMLObject(owner) { CreateLists(); }
     static constexpr std::string_view RootElement = "silentsettings";
 

@@ -14,7 +14,7 @@ namespace tw::project {
 class TtwFileInfo : public xml::TXMLObject {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLObject::TXMLObject;
     static constexpr std::string_view Element = "fileinfo";
 
@@ -28,7 +28,7 @@ class TtwFileInfo : public xml::TXMLObject {
 class TtwFileInfos : public xml::TXMLListOf<TtwFileInfo> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
@@ -36,7 +36,7 @@ class TtwFileInfos : public xml::TXMLListOf<TtwFileInfo> {
 class TtwParamGroup : public xml::TXMLListOf<TtwParam> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
     static constexpr std::string_view Element = "paramgroup";
 
@@ -47,14 +47,14 @@ class TtwParamGroup : public xml::TXMLListOf<TtwParam> {
 class TtwPluginSimpleConfig : public xml::TXMLListOf<TtwParamGroup> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
 class TtwPlugin : public TtwConditionObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwPlugin(xml::TXMLObject* owner = nullptr) : TtwConditionObject(owner) { CreateLists(); }
     static constexpr std::string_view Element = "plugin";
 
@@ -67,14 +67,14 @@ class TtwPlugin : public TtwConditionObject {
 class TtwPlugins : public xml::TXMLListOf<TtwPlugin> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 };
 
 class TtwPackage : public xml::TXMLObject {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwPackage(xml::TXMLObject* owner = nullptr);
     static constexpr std::string_view Element = "package";
 
@@ -100,7 +100,7 @@ class TtwPackage : public xml::TXMLObject {
 class TtwPackages : public xml::TXMLListOf<TtwPackage> {
     TW_XML_CLASS
 
-  public:
+public:
     using TXMLListOf::TXMLListOf;
 
     TtwPackage* FindByFileName(std::string_view fileName) const;

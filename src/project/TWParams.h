@@ -10,7 +10,7 @@ namespace tw::project {
 class TtwVariable : public TtwInstallationItem {
     TW_XML_CLASS
 
-  public:
+public:
     using TtwInstallationItem::TtwInstallationItem;
     static constexpr std::string_view Element = "var";
 
@@ -36,7 +36,7 @@ class TtwVariable : public TtwInstallationItem {
 class TtwVariables : public xml::TXMLListOf<TtwVariable, xml::TXMLParamList> {
     TW_XML_CLASS
 
-  public:
+public:
     explicit TtwVariables(xml::TXMLObject* owner = nullptr) : TXMLListOf(owner) { CreateLists(); }
 
     // The first variable (not an environment variable) with the name, ignoring case, whose condition holds.
