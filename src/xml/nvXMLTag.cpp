@@ -53,6 +53,13 @@ void TXMLTag::Assign(const TPersistent& source) {
     const auto* tag = dynamic_cast<const TXMLTag*>(&source);
     if (!tag) return TPersistent::Assign(source);
     if (tag == this) return;
+    // A node of this subtree would be freed by Clear() before it is read: copy it aside first.
+    for (const TXMLTag* above = tag->Parent; above; above = above->Parent)
+        if (above == this) {
+            TXMLTag copy;
+            copy.Assign(*tag);
+            return Assign(copy);
+        }
     Clear();
     CopyNode(*tag);
     // Copies level by level with an explicit list of (original, copy) pairs instead of recursing.

@@ -157,6 +157,10 @@ TEST(XmlTag, AssignMakesADeepCopyAndObjectsThatAreNotTagsAreRefused) {
     EXPECT_EQ(copy.Children[1].Line, 0);
     EXPECT_EQ(copy.Children[1].Children[0].Parent, &copy.Children[1]);
 
+    // A tag can take the copy of a node of its own subtree.
+    copy.Assign(copy.Children[1]);
+    EXPECT_EQ(copy.GetText(), "<b>\r\n\t<c/>\r\n</b>\r\n");
+
     struct Other : TPersistent {
         std::string ClassName() const override { return "TOther"; }
     } other;
