@@ -167,6 +167,9 @@ TEST(FileUtilsTest, UniqueNamesHaveTheirLengthAndNeverExist) {
         EXPECT_TRUE(seen.insert(name).second) << name;
         test::WriteHostFile(machine.HostPath("WINDOWS/" + name), "");
     }
+    const std::string resumeCopy = MakeUniqueName("C:\\", "tw", ".exe", true);
+    EXPECT_EQ(resumeCopy.size(), 12u);
+    EXPECT_EQ(resumeCopy.substr(0, 2), "tw");
     const std::string longName = MakeUniqueName("C:\\", "", "", false);
     EXPECT_EQ(longName.size(), 8u);
 }
