@@ -11,6 +11,7 @@ namespace {
 TEST(ServerRegTest, ServersRegisterByTheirKind) {
     test::TempMachine machine;
     test::WriteHostFile(machine.HostPath("srv/good.dll"), test::ReadHostFile(TW_TEST_COMSERVER));
+    test::WriteHostFile(machine.HostPath("srv/plain.dll"), test::ReadHostFile(TW_TEST_PLAINLIB));
     test::WriteHostFile(machine.HostPath("srv/pe.dll"), test::BuildPeImage(0x10000, 0));
     test::WriteHostFile(machine.HostPath("srv/damaged.tlb"), "MSFT not a program image");
     test::WriteHostFile(machine.HostPath("srv/app.exe"),
@@ -20,8 +21,9 @@ TEST(ServerRegTest, ServersRegisterByTheirKind) {
         const char* path;
         bool registers, unregisters;
     } cases[] = {
-        {"C:\\srv\\good.dll", true, false}, // DllUnregisterServer answers E_FAIL
-        {"C:\\srv\\pe.dll", false, false},  // an image this machine cannot load
+        {"C:\\srv\\good.dll", true, false},   // DllUnregisterServer answers E_FAIL
+        {"C:\\srv\\plain.dll", false, false}, // loads, but is no server and no type library
+        {"C:\\srv\\pe.dll", false, false},    // an image this machine cannot load
         {"C:\\srv\\damaged.tlb", false, false}, {"C:\\srv\\app.exe", true, false}, // exits 1 for /UNREGSERVER
         {"C:\\srv\\missing.dll", false, false},
     };

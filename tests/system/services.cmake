@@ -1,6 +1,8 @@
 # File system services, shell links and programs, security and system information.
-# Two helpers run on the machine: a library that registers itself, and a program that deletes itself.
+# Helpers that run on the machine: a library that registers itself, one that cannot, and a program that
+# deletes itself.
 add_library(tw_test_comserver SHARED ${CMAKE_CURRENT_SOURCE_DIR}/TestComServer.cpp)
+add_library(tw_test_plainlib SHARED ${CMAKE_CURRENT_SOURCE_DIR}/TestPlainLibrary.cpp)
 add_executable(tw_delete_self_helper ${CMAKE_CURRENT_SOURCE_DIR}/DeleteSelfHelper.cpp)
 target_link_libraries(tw_delete_self_helper PRIVATE tw_system)
 
@@ -15,8 +17,9 @@ tw_add_test_suite(tests_system_services
     ${CMAKE_CURRENT_SOURCE_DIR}/UtilsTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/SystemCommandsTest.cpp
   DEPENDS tw_system)
-add_dependencies(tests_system_services tw_test_comserver tw_delete_self_helper tarnwick)
+add_dependencies(tests_system_services tw_test_comserver tw_test_plainlib tw_delete_self_helper tarnwick)
 target_compile_definitions(tests_system_services PRIVATE
   TW_TEST_COMSERVER="$<TARGET_FILE:tw_test_comserver>"
+  TW_TEST_PLAINLIB="$<TARGET_FILE:tw_test_plainlib>"
   TW_DELETE_SELF_HELPER="$<TARGET_FILE:tw_delete_self_helper>"
   TW_TARNWICK="$<TARGET_FILE:tarnwick>")
