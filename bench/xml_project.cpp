@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -77,8 +78,14 @@ void ParseWithExpat(benchmark::State& state) {
         XML_SetCharacterDataHandler(parser,
                                     [](void* data, const XML_Char*, int) { ++*static_cast<long*>(data); });
         XML_SetCommentHandler(parser, [](void* data, const XML_Char*) { ++*static_cast<long*>(data); });
-        if (XML_Parse(parser, document.data(), int(document.size()), 1) != XML_STATUS_OK)
-            state.SkipWithError(XML_ErrorString(XML_GetErrorCode(parser)));
+        // Fed in blocks, as a reader of a file would feed it.
+        constexpr std::size_t Block = 64 * 1024;
+        for (std::size_t at = 0; at < document.size(); at += Block) {
+            const std::size_t size = std::min(Block, document.size() - at);
+            if (XML_Parse(parser, document.data() + at, int(size), at + size == document.size()) !=
+                XML_STATUS_OK)
+                state.SkipWithError(XML_ErrorString(XML_GetErrorCode(parser)));
+        }
         XML_ParserFree(parser);
         benchmark::DoNotOptimize(events);
     }
