@@ -2,8 +2,8 @@
 // properties and whose child elements are its object-valued properties and, for lists, its items.
 //
 // Every persistent class declares its table (see nvXMLProperties.h) and names it with TW_XML_CLASS in its
-// body. Classes build their object-valued lists in their constructor (CreateLists), so an instance made
-// with `new`, make_unique or TXMLClass::Create is complete.
+// body. A class that holds lists calls CreateLists() in its constructor, which so plays the part of the
+// virtual constructor: an instance made with `new`, make_unique or TXMLClass::Create is complete.
 #pragma once
 
 #include <functional>
