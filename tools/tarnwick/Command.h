@@ -1,8 +1,8 @@
 // The command table of the `tarnwick` toolbox. Each command registers itself from the file of its group:
 //   static const tw::tool::Registration xmlFormat{"xml format", "FILE", "print a document written back",
 //   Run};
-// A command is named by one or two words; the handler receives the words after the name (and the
-// --machine option when it stood before the name) and returns the exit code (0 or 1).
+// A command is named by one or two words; the handler receives the words after the name and returns the
+// exit code (0 or 1). "--machine DIR" before the name sets TARNWICK_MACHINE for the command.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
 // The `tarnwick` toolbox: finds the command group named first and runs it; errors end with exit code 1.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <string>
@@ -89,10 +90,10 @@ int Run(Arguments arguments) {
         PrintUsage(arguments.empty() ? stderr : stdout);
         return arguments.empty() ? 1 : 0;
     }
-    // --machine may stand before the command; it is handed on to the command's own arguments.
-    Arguments machine;
+    // --machine may stand before the command: it names the machine for the command and for every program
+    // the command starts, as TARNWICK_MACHINE does.
     if (arguments[0] == "--machine" && arguments.size() >= 2) {
-        machine = {arguments[0], arguments[1]};
+        setenv("TARNWICK_MACHINE", arguments[1].c_str(), 1);
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     if (arguments.empty()) return PrintUsage(stderr), 1;
@@ -109,7 +110,6 @@ int Run(Arguments arguments) {
     }
     arguments.erase(arguments.begin(), arguments.begin() + words);
     if (TakeFlag(arguments, "--help")) return PrintUsage(stdout, group), 0;
-    arguments.insert(arguments.end(), machine.begin(), machine.end());
     try {
         return entry->second.handler(arguments);
     } catch (const UsageError& error) {

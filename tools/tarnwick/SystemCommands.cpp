@@ -29,14 +29,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// The machine option may follow the command when it stood before the command's name.
-void TakeTrailingMachine(Arguments& command, Arguments& options) {
-    if (command.size() >= 2 && command[command.size() - 2] == "--machine") {
-        options.insert(options.end(), command.end() - 2, command.end());
-        command.resize(command.size() - 2);
-    }
-}
-
 int MachineHold(const Arguments& words) {
     Arguments files = words, command;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -45,7 +37,6 @@ int MachineHold(const Arguments& words) {
         files.resize(i);
         break;
     }
-    TakeTrailingMachine(command, files);
     AttachMachineFrom(files);
     if (files.empty() || command.empty()) throw UsageError{"expected FILE... -- CMD"};
     std::vector<std::unique_ptr<platform::FileHandle>> holds;
