@@ -33,12 +33,26 @@ std::string_view TtwVariable::EnumPrefix(std::string_view propName) const {
     return PrefixFor(propName, "vartype", "vt");
 }
 
-TtwVariable* TtwVariables::FindVariable(std::string_view name) const {
-    for (int i = 0; i < Count(); ++i) {
-        TtwVariable& variable = (*this)[i];
-        if (variable.VarType != vtEnvVar && SameText(variable.Name, name) && variable.IsEnabled())
-            return &variable;
+const TtwVariables::NameIndex& TtwVariables::CurrentIndex() const {
+    if (index_.indexed < 0 || index_.rearrangements != Rearrangements()) {
+        index_.byName.clear();
+        index_.indexed = 0;
+        index_.rearrangements = Rearrangements();
     }
+    for (; index_.indexed < Count(); ++index_.indexed) {
+        TtwVariable& variable = (*this)[index_.indexed];
+        index_.byName[variable.Name].push_back(&variable);
+    }
+    return index_;
+}
+
+TtwVariable* TtwVariables::FindVariable(std::string_view name) const {
+    const NameIndex& index = CurrentIndex();
+    auto found = index.byName.find(name);
+    if (found == index.byName.end()) return nullptr;
+    for (TtwVariable* variable : found->second)
+        if (variable->VarType != vtEnvVar && SameText(variable->Name, name) && variable->IsEnabled())
+            return variable;
     return nullptr;
 }
 

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/AsciiCase.h"
 
 #include "project/TWConditions.h"
 
@@ -40,12 +44,27 @@ public:
     explicit TtwVariables(xml::TXMLObject* owner = nullptr) : TXMLListOf(owner) { CreateLists(); }
 
     // The first variable (not an environment variable) with the name, ignoring case, whose condition holds.
+    // Looked up through an index of the names; a variable renamed in place after it was looked up once
+    // needs InvalidateIndex().
     TtwVariable* FindVariable(std::string_view name) const;
+    void InvalidateIndex() const { index_.indexed = -1; }
 
     // The main database's list always holds EventParams and EventResult.
     void CreateLists() override;
     const xml::TXMLClass& ParamClass() const override { return TtwVariable::StaticClass(); }
     xml::TXMLObject* FindParam(std::string_view name) const override { return FindVariable(name); }
+
+private:
+    // The variables of each name in list order, for the items [0, indexed) as the list stood after
+    // `rearrangements` changes; appended items are added at the next lookup.
+    struct NameIndex {
+        uint64_t rearrangements = 0;
+        int indexed = -1;
+        std::unordered_map<std::string, std::vector<TtwVariable*>, TextHash, TextEqual> byName;
+    };
+    const NameIndex& CurrentIndex() const;
+
+    mutable NameIndex index_;
 };
 
 } // namespace tw::project

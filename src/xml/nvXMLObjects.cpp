@@ -288,11 +288,13 @@ int TXMLObjectList::Add(std::unique_ptr<TXMLObject> item) {
 
 void TXMLObjectList::Delete(int index) {
     items_.erase(items_.begin() + index);
+    ++rearrangements_;
     RenumberComments(index, -1);
 }
 
 void TXMLObjectList::Exchange(int i, int j) {
     std::swap(items_[i], items_[j]);
+    ++rearrangements_;
 }
 TXMLObject* TXMLObjectList::First() const {
     return items_.empty() ? nullptr : items_.front().get();
@@ -310,6 +312,7 @@ int TXMLObjectList::IndexOf(const TXMLObject* item) const {
 void TXMLObjectList::Insert(int index, std::unique_ptr<TXMLObject> item) {
     item->Owner = this;
     items_.insert(items_.begin() + index, std::move(item));
+    ++rearrangements_;
     RenumberComments(index, +1);
 }
 
@@ -317,15 +320,18 @@ void TXMLObjectList::Move(int from, int to) {
     std::unique_ptr<TXMLObject> item = std::move(items_[from]);
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + to, std::move(item));
+    ++rearrangements_;
 }
 
 void TXMLObjectList::Sort(const std::function<bool(const TXMLObject&, const TXMLObject&)>& less) {
     std::stable_sort(items_.begin(), items_.end(),
                      [&less](const auto& a, const auto& b) { return less(*a, *b); });
+    ++rearrangements_;
 }
 
 void TXMLObjectList::Clear() {
     items_.clear();
+    ++rearrangements_;
 }
 
 int TXMLObjectList::Remove(const TXMLObject* item) {

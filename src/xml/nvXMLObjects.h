@@ -138,12 +138,16 @@ public:
     TXMLObject* FindByID(std::string_view id) const { return FindByProp("ID", id, false); }
     // Shifts the "#n" comment keys from `from` on by `delta`, so comments stay with their items.
     void RenumberComments(int from, int delta);
+    // Counts every change of the list other than appending, so that an index of the items can tell whether
+    // it is still valid (appended items are seen by Count()).
+    uint64_t Rearrangements() const { return rearrangements_; }
 
 private:
     // Whether a child element of this name is loaded as an item (rather than as a property).
     bool IsItemElement(std::string_view name) const;
 
     std::vector<std::unique_ptr<TXMLObject>> items_;
+    uint64_t rearrangements_ = 0;
 };
 
 // A list of Name/Value items.

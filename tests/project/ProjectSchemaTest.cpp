@@ -193,6 +193,36 @@ TEST_F(Conditions, AreEvaluatedAnewUnlessLocked) {
     EXPECT_TRUE(b.IsEnabled());
 }
 
+TEST_F(Conditions, VariableLookupsFollowTheListThroughEveryChange) {
+    TtwVariables variables;
+    variables.LoadFromText("<variables><var name='Path' value='env' type='envvar'/><var name='Dir' value='1' "
+                           "condition='no'/><var name='DIR' value='2'/></variables>",
+                           "variables");
+    conditionValues["no"] = false;
+    ASSERT_NE(variables.FindVariable("dir"), nullptr);
+    EXPECT_EQ(variables.FindVariable("dir")->Value, "2");
+    EXPECT_EQ(variables.FindVariable("path"), nullptr); // environment variables are not variables
+
+    TtwVariable& appended = variables.AddNew();
+    appended.Name = "New";
+    EXPECT_EQ(variables.FindVariable("NEW"), &appended);
+
+    auto first = std::make_unique<TtwVariable>(&variables);
+    first->Name = "dir";
+    first->Value = "0";
+    variables.Insert(0, std::move(first));
+    EXPECT_EQ(variables.FindVariable("Dir")->Value, "0");
+    variables.Delete(0);
+    EXPECT_EQ(variables.FindVariable("Dir")->Value, "2");
+
+    appended.Name = "Renamed";
+    variables.InvalidateIndex();
+    EXPECT_EQ(variables.FindVariable("new"), nullptr);
+    EXPECT_EQ(variables.FindVariable("renamed"), &appended);
+    variables.Clear();
+    EXPECT_EQ(variables.FindVariable("renamed"), nullptr);
+}
+
 TEST_F(Conditions, AreEvaluatedInTheContextOfTheirPackageOrDatabase) {
     TtwMainDatabase database;
     database.LoadFromText("<tw2project><packages><package filename='Data.twp'><components><component id='pc' "
