@@ -26,21 +26,23 @@ constexpr off_t kLockBase = off_t(1) << 62;
 enum LockByte : off_t { HoldsRead, HoldsWrite, HoldsDelete, DeniesRead, DeniesWrite, DeniesDelete };
 constexpr uint32_t DELETE_ACCESS = 0x00010000;
 
-bool IsLocked(int fd, LockByte byte) {
+struct flock LockOf(LockByte byte, short type) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = kLockBase + byte;
     lock.l_len = 1;
+    return lock;
+}
+
+// Whether another open file description holds the byte.
+bool IsLocked(int fd, LockByte byte) {
+    struct flock lock = LockOf(byte, F_WRLCK);
     return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 void Lock(int fd, LockByte byte) {
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kLockBase + byte;
-    lock.l_len = 1;
+    struct flock lock = LockOf(byte, F_RDLCK);
     fcntl(fd, F_OFD_SETLK, &lock);
 }
 
