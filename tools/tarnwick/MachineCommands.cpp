@@ -97,7 +97,7 @@ int MachineSnapshot(const Arguments& words) {
 
 const Registration init{"machine init", "DIR [--os 95|98|me|nt4|2000|xp|2003]",
                         "create an emulated Windows machine in DIR (Windows XP SP2 by default)", MachineInit};
-const Registration snapshot{"machine snapshot", "[--machine DIR]",
+const Registration snapshot{"machine snapshot", "",
                             "list every file (size, attributes, SHA-256) and registry value, sorted",
                             MachineSnapshot};
 
