@@ -1,6 +1,8 @@
 // Case-insensitive lookup of folder entries. Each folder's listing is read once and kept while the folder's
 // modification time stays the same; the machine's own changes update it in place, so creating many files in
-// one folder costs one listing, not one per file.
+// one folder costs one listing, not one per file. (An entry another program adds within the same tick of the
+// file system's clock as the machine's own last change goes unseen until the folder changes again; it is
+// still found under its exact name.)
 #pragma once
 
 #include <ctime>
