@@ -17,6 +17,10 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+TnvCharSet Letters() {
+    return MakeCharRange('A', 'Z') | MakeCharRange('a', 'z');
+}
+
 } // namespace
 
 TnvEvaluatorError::TnvEvaluatorError(const std::string& text, const std::string& expression, int position)
@@ -24,22 +28,21 @@ TnvEvaluatorError::TnvEvaluatorError(const std::string& text, const std::string&
 
 TnvCharSet MakeCharSet(std::string_view members) {
     TnvCharSet set;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        auto first = static_cast<unsigned char>(members[i]);
-        if (i + 2 < members.size() && members[i + 1] == '-') {
-            auto last = static_cast<unsigned char>(members[i + 2]);
-            for (unsigned c = first; c <= last; ++c) set.set(c);
-            i += 2;
-        } else {
-            set.set(first);
-        }
-    }
+    for (char member : members) set.set(static_cast<unsigned char>(member));
+    return set;
+}
+
+TnvCharSet MakeCharRange(char first, char last) {
+    TnvCharSet set;
+    for (unsigned c = static_cast<unsigned char>(first); c <= static_cast<unsigned char>(last); ++c)
+        set.set(c);
     return set;
 }
 
 TnvEvaluator::TnvEvaluator()
-    : IdentChars(MakeCharSet("0-9A-Z_a-z")), OperatorChars(MakeCharSet("!#$%&*+-/:<=>?@\\^|~")),
-      WordOperatorChars(MakeCharSet("A-Za-z")), QuoteChars(MakeCharSet("\"'")) {}
+    : IdentChars(MakeCharRange('0', '9') | Letters() | MakeCharSet("_")),
+      OperatorChars(MakeCharSet("!#$%&*+-/:<=>?@\\^|~")), WordOperatorChars(Letters()),
+      QuoteChars(MakeCharSet("\"'")) {}
 
 TnvOperator& TnvEvaluator::AddOperator(const std::string& name, uint8_t arity, int32_t priority,
                                        TnvOperatorHandler handler, void* data) {
@@ -185,6 +188,7 @@ bool TnvScanner::ExpectOperand(Frame& frame, char c) {
         return false;
     }
     frame.token.clear();
+    frame.content = false; // a word read as a prefix operator leaves no content behind
     frame.tokenStart = pos_;
     frame.state = State::InOperand;
     return false;

@@ -150,7 +150,9 @@ private:
     TnvFunctionList functions_;
 };
 
-// A character set from a list of single characters and "a-z" ranges.
+// A character set of the listed characters, each taken literally.
 TnvCharSet MakeCharSet(std::string_view members);
+// The characters from first to last, both included.
+TnvCharSet MakeCharRange(char first, char last);
 
 } // namespace tw::script

@@ -127,6 +127,59 @@ TEST_F(Evaluator, ErrorsCarryTheirTextAndPosition) {
     }
 }
 
+// After an operator the scanner expects an operand; a `,` or `)` there ends an empty operand, whether the
+// operator is prefix or binary, symbolic or a word, spaced or not, inside an argument list or outside.
+TEST_F(Evaluator, AnOperatorFollowedByACommaOrParenthesisExpectsAnExpression) {
+    const struct {
+        const char* expression;
+        int position;
+    } cases[] = {
+        {"1 =,2", 4},
+        {"1 = ,2", 5},
+        {"1 =)", 4},
+        {"1 = )", 5},
+        {"1 and,2", 6},
+        {"1 and )", 7},
+        {"-,2", 2},
+        {"- ,2", 3},
+        {"-)", 2},
+        {"not,1", 4},
+        {"not )", 5},
+        {"(1 +)", 5},
+        {"(- )", 4},
+        {"Length(1 +,2)", 11},
+        {"Length(1 + ,2)", 12},
+        {"Length(1 +)", 11},
+        {"Length(-,1)", 9},
+        {"Length(not)", 11},
+        {"Iif(1, 2 *, 3)", 11},
+        {"Iif(x+% in,S", 11},
+        {"1 + 2 in,S", 9},
+    };
+    for (const auto& c : cases) {
+        try {
+            evaluator.Evaluate(Db(), 0, c.expression, 0, true);
+            ADD_FAILURE() << c.expression;
+        } catch (const TnvEvaluatorError& error) {
+            EXPECT_EQ(error.Text(), evaluator_errors::ExpressionExpected) << c.expression;
+            EXPECT_EQ(error.Position(), c.position) << c.expression;
+        }
+    }
+}
+
+// Only the listed characters form operators: a comma or a point next to one is no part of it.
+TEST_F(Evaluator, CommaAndPointAreNoOperatorCharacters) {
+    EXPECT_EQ(Eval("'x' & .5"), "x.5");
+    EXPECT_EQ(Eval("Length(1 &.5)"), "3");
+    try {
+        Eval("1 .5");
+        ADD_FAILURE();
+    } catch (const TnvEvaluatorError& error) {
+        EXPECT_EQ(error.Text(), evaluator_errors::OperatorExpected);
+        EXPECT_EQ(error.Position(), 3);
+    }
+}
+
 TEST_F(Evaluator, ArithmeticErrorsAreReportedNotCrashed) {
     for (const char* expression : {"1 / 0", "-1 / 0", "0 / 0", "1e308 * 10", "-1e308 - 1e308"}) {
         EXPECT_THROW(evaluator.Evaluate(Db(), 0, expression, 0, true), std::runtime_error) << expression;

@@ -27,6 +27,9 @@ TEST_F(ScriptCommands, EvalPrintsTheResultOrTheError) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Expression expected.\r\n\r\nExpression: 1 +\r\nPosition: 4\n");
+    result = RunTarnwick({"eval", "Iif(x+% in,S"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Expression expected.\r\n\r\nExpression: Iif(x+% in,S\r\nPosition: 11\n");
     result = RunTarnwick({"eval", "--var", "novalue", "1"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("NAME=VALUE"), std::string::npos);
