@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,21 @@ public:
     virtual uint64_t Size() = 0;
     // False unless all `size` bytes at `offset` were read.
     virtual bool ReadAt(uint64_t offset, void* buffer, std::size_t size) = 0;
+};
+
+// Random access to bytes held in memory (the caller keeps them alive).
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    uint64_t Size() override { return bytes_.size(); }
+    bool ReadAt(uint64_t offset, void* buffer, std::size_t size) override {
+        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+        std::memcpy(buffer, bytes_.data() + offset, size);
+        return true;
+    }
+
+private:
+    std::string_view bytes_;
 };
 
 // The fixed file information of a PE image's first version resource. nullopt for anything else: not a PE

@@ -52,11 +52,15 @@ bool GetFileVersion(std::string_view path, uint32_t& ms, uint32_t& ls) {
     return true;
 }
 
+std::string VersionText(uint32_t ms, uint32_t ls) {
+    return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16) +
+           "." + std::to_string(ls & 0xFFFF);
+}
+
 bool GetFileVersionText(std::string_view path, std::string& text) {
     uint32_t ms = 0, ls = 0;
     if (!GetFileVersion(path, ms, ls)) return false;
-    text = std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16) +
-           "." + std::to_string(ls & 0xFFFF);
+    text = VersionText(ms, ls);
     return true;
 }
 

@@ -13,6 +13,7 @@ namespace tw::system {
 // The fixed file version (dwFileVersionMS, dwFileVersionLS) of a file; false when it has none.
 bool GetFileVersion(std::string_view path, uint32_t& ms, uint32_t& ls);
 // "a.b.c.d" from the high and low words of ms, then ls.
+std::string VersionText(uint32_t ms, uint32_t ls);
 bool GetFileVersionText(std::string_view path, std::string& text);
 // 1 when a is the greater version, -1 when the smaller, 0 when equal; missing or non-numeric parts are 0.
 int CompareVersionTexts(std::string_view a, std::string_view b);

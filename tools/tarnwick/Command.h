@@ -32,5 +32,8 @@ struct UsageError {
 
 // Attaches the machine named by --machine (removed from the arguments) or TARNWICK_MACHINE.
 void AttachMachineFrom(Arguments& arguments);
+// Attaches the machine named by --machine (removed from the arguments); without it, the machine of
+// TARNWICK_MACHINE is attached when the command first needs one (for a machine path, say).
+void AttachNamedMachine(Arguments& arguments);
 
 } // namespace tw::tool

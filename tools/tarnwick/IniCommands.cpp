@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "FileArgument.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "system/nvIniFile.h"
@@ -14,7 +15,7 @@ int Get(const Arguments& words) {
     Arguments arguments = words;
     AttachMachineFrom(arguments);
     if (arguments.size() != 3) throw UsageError{"expected FILE SECTION KEY"};
-    system::TnvIniFile file(arguments[0], true, true, true, true, true);
+    system::TnvIniFile file(MachinePathOf(arguments[0]), true, true, true, true, true);
     std::vector<std::string> keys;
     file.ReadSection(arguments[1], keys);
     for (const auto& key : keys) {
@@ -33,10 +34,11 @@ int Set(const Arguments& words) {
     AttachMachineFrom(arguments);
     if (arguments.size() != 4) throw UsageError{"expected FILE SECTION KEY VALUE"};
     if (arguments[2].empty()) throw UsageError{"KEY must not be empty"};
-    system::WriteIniString(arguments[0], arguments[1], arguments[2], arguments[3]);
+    const std::string path = MachinePathOf(arguments[0]);
+    system::WriteIniString(path, arguments[1], arguments[2], arguments[3]);
     system::FlushIniFiles();
     // The INI class does not report write failures; reading the value back does.
-    system::TnvIniFile check(arguments[0], true, true, true, true, true);
+    system::TnvIniFile check(path, true, true, true, true, true);
     if (check.ReadString(arguments[1], arguments[2], "") == arguments[3] &&
         platform::FileExists(check.FileName()))
         return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Command.h"
+#include "FileArgument.h"
 #include "platform/posix/Machine.h"
 
 namespace tw::tool {
@@ -28,6 +29,7 @@ void PrintUsage(FILE* out, const std::string& only = {}) {
     for (const auto& [name, entry] : Table())
         if (only.empty() || name == only || name.starts_with(only + " "))
             std::fprintf(out, "  tarnwick %s %s\n      %s\n", name.c_str(), entry.usage, entry.summary);
+    std::fprintf(out, "\n%s\n", FileArgumentRule);
 }
 
 bool TakeValue(Arguments& arguments, const std::string& name, std::string& value) {
@@ -83,6 +85,11 @@ void AttachMachineFrom(Arguments& arguments) {
         platform::posix::AttachMachine(folder);
     else
         platform::posix::CurrentMachine();
+}
+
+void AttachNamedMachine(Arguments& arguments) {
+    const std::string folder = TakeOption(arguments, "--machine");
+    if (!folder.empty()) platform::posix::AttachMachine(folder);
 }
 
 int Run(Arguments arguments) {

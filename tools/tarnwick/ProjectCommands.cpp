@@ -11,9 +11,8 @@
 
 namespace tw::tool {
 
-// Parses a host document with the engine's dialect; false after printing the parser's message
-// (XmlCommands.cpp).
-bool ParseHostDocument(const std::string& path, xml::TXMLTag& tag);
+// Parses the document a file argument names; false after printing the parser's message (XmlCommands.cpp).
+bool ParseDocumentFile(const std::string& path, xml::TXMLTag& tag);
 
 namespace {
 
@@ -43,7 +42,7 @@ int FormatProject(const Arguments& given) {
     const Document& document = DocumentNamed(root.empty() ? "tw2project" : root);
     if (arguments.size() != 1) throw UsageError{"expects one FILE"};
     xml::TXMLTag tag;
-    if (!ParseHostDocument(arguments[0], tag)) return 1;
+    if (!ParseDocumentFile(arguments[0], tag)) return 1;
     if (!SameText(tag.Name(), document.root)) {
         std::fprintf(stderr, "%s: the root element is \"%s\", not \"%s\"\n", arguments[0].c_str(),
                      tag.Name().c_str(), document.root);

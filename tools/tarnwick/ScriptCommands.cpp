@@ -15,15 +15,14 @@
 
 namespace tw::tool {
 
-// Parses a host document with the engine's dialect; false after printing the parser's message
-// (XmlCommands.cpp).
-bool ParseHostDocument(const std::string& path, xml::TXMLTag& tag);
+// Parses the document a file argument names; false after printing the parser's message (XmlCommands.cpp).
+bool ParseDocumentFile(const std::string& path, xml::TXMLTag& tag);
 
 namespace {
 
 // Parses the document and checks its root element; false after printing why it does not do.
 bool LoadDocument(const std::string& path, const char* root, xml::TXMLTag& tag) {
-    if (!ParseHostDocument(path, tag)) return false;
+    if (!ParseDocumentFile(path, tag)) return false;
     if (SameText(tag.Name(), root)) return true;
     std::fprintf(stderr, "%s: the root element is \"%s\", not \"%s\"\n", path.c_str(), tag.Name().c_str(),
                  root);

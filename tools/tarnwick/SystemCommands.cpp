@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Command.h"
+#include "FileArgument.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Restart.h"
+#include "platform/VersionInfo.h"
 #include "platform/WinError.h"
 #include "platform/posix/HostCommand.h"
 #include "system/nvFileUtils.h"
@@ -42,8 +44,8 @@ int MachineHold(const Arguments& words) {
     std::vector<std::unique_ptr<platform::FileHandle>> holds;
     for (const auto& file : files) {
         // Held as a running program holds its image: readable by others, not writable, not deletable.
-        holds.push_back(platform::CreateFile(file, platform::GENERIC_READ, platform::FILE_SHARE_READ,
-                                             platform::OPEN_EXISTING));
+        holds.push_back(platform::CreateFile(MachinePathOf(file), platform::GENERIC_READ,
+                                             platform::FILE_SHARE_READ, platform::OPEN_EXISTING));
         if (!holds.back()) return Fail(Error("cannot hold " + file));
     }
     std::string error;
@@ -64,12 +66,13 @@ int MachineReboot(const Arguments& words) {
 
 int Version(const Arguments& words) {
     Arguments arguments = words;
-    AttachMachineFrom(arguments);
+    AttachNamedMachine(arguments);
     if (arguments.size() != 1) throw UsageError{"expected one FILE"};
-    std::string text;
-    if (!system::GetFileVersionText(arguments[0], text))
-        return Fail(arguments[0] + " has no version information");
-    std::printf("%s\n", text.c_str());
+    const std::string image = ReadFileArgument(arguments[0]);
+    platform::MemorySource source(image);
+    const auto info = platform::ReadVersionResource(source);
+    if (!info) return Fail(arguments[0] + " has no version information");
+    std::printf("%s\n", system::VersionText(info->fileVersionMS, info->fileVersionLS).c_str());
     return 0;
 }
 
@@ -88,10 +91,9 @@ const char* ShowName(uint32_t command) {
 
 int LnkShow(const Arguments& words) {
     Arguments arguments = words;
-    AttachMachineFrom(arguments);
+    AttachNamedMachine(arguments);
     if (arguments.size() != 1) throw UsageError{"expected one FILE"};
-    if (!platform::FileExists(arguments[0])) return Fail(Error("cannot read " + arguments[0]));
-    const auto link = system::ReadShellLink(system::ReadWholeFile(arguments[0]));
+    const auto link = system::ReadShellLink(ReadFileArgument(arguments[0]));
     if (!link) return Fail(arguments[0] + " is not a shell link or is damaged");
     std::printf(
         "Target: %s\nArguments: %s\nWorkDir: %s\nDescription: %s\nIcon: %s,%d\nHotkey: %u\nShow: %s (%u)\n",
@@ -134,7 +136,8 @@ int LnkCreate(const Arguments& words) {
         if (comma != std::string::npos)
             link.IconIndex = ParseNumber<int32_t>(icon.substr(comma + 1), "the icon index");
     }
-    if (!link.SaveTo(arguments[0])) return Fail(Error("cannot write the shell link " + arguments[0]));
+    if (!link.SaveTo(MachinePathOf(arguments[0])))
+        return Fail(Error("cannot write the shell link " + arguments[0]));
     std::printf("wrote %s\n", link.LinkFile.c_str());
     return 0;
 }
