@@ -68,7 +68,10 @@ std::vector<int> ButtonsOf(uint32_t flags) {
 
 std::string ButtonsText(uint32_t flags) {
     std::string text;
-    for (int button : ButtonsOf(flags)) text += (text.empty() ? "" : "/") + ButtonName(button);
+    for (int button : ButtonsOf(flags)) {
+        if (!text.empty()) text += '/';
+        text += ButtonName(button);
+    }
     return text;
 }
 
