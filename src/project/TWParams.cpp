@@ -60,9 +60,26 @@ void TtwVariables::CreateLists() {
     TXMLListOf::CreateLists();
     // The owner may still be under construction here; its class already answers as the database's.
     if (Owner && Owner->Class().InheritsFrom(TtwMainDatabase::StaticClass())) {
-        SetParamInt("EventParams", 0);
-        SetParamInt("EventResult", 0);
+        for (std::string_view name : {"EventParams", "EventResult"}) {
+            SetParamInt(name, 0);
+            static_cast<TtwVariable*>(FindByProp("Name", name, false))->CreatedByList = true;
+        }
     }
+}
+
+bool TtwVariables::LoadChild(const xml::TXMLTag& tag) {
+    const int before = Count();
+    if (!TXMLListOf::LoadChild(tag)) return false;
+    if (Count() == before) return true; // a property element
+    const std::string& loaded = (*this)[Count() - 1].Name;
+    // The created variables stand at the front, ahead of everything loaded.
+    for (int i = 0; i < Count() - 1 && (*this)[i].CreatedByList; ++i) {
+        if (SameText((*this)[i].Name, loaded)) {
+            Delete(i);
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace tw::project

@@ -30,6 +30,8 @@ public:
 
     // Set for the values the engine computes itself; such variables are never saved.
     bool Predefined = false;
+    // Set for the event variables that the main list creates itself; a loaded copy replaces them.
+    bool CreatedByList = false;
 
     std::string XMLToPropName(std::string_view name, bool isElement) const override;
     std::string PropToXMLName(std::string_view name, bool isElement) const override;
@@ -51,6 +53,9 @@ public:
 
     // The main database's list always holds EventParams and EventResult.
     void CreateLists() override;
+    // A saved main database holds the event variables already: its copies take the place of those the list
+    // created, so they exist once however often a document is saved and loaded.
+    bool LoadChild(const xml::TXMLTag& tag) override;
     const xml::TXMLClass& ParamClass() const override { return TtwVariable::StaticClass(); }
     xml::TXMLObject* FindParam(std::string_view name) const override { return FindVariable(name); }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "project/TWClasses.h"
 
@@ -90,6 +91,30 @@ TEST(ProjectSchema, MainDatabaseDocument) {
     EXPECT_EQ(Saved(TtwMainDatabase(), "tw2project"),
               Lines({"<tw2project>", "\t<variables>", "\t\t<var name=\"EventParams\" value=\"0\"/>",
                      "\t\t<var name=\"EventResult\" value=\"0\"/>", "\t</variables>", "</tw2project>"}));
+}
+
+// A saved main database holds the event variables; loading it again must not add a second pair. A copy that
+// the document holds takes the place of the one the list created.
+TEST(ProjectSchema, SavedMainDatabasesKeepTheirSizeThroughSaveAndReload) {
+    std::string text = "<tw2project><variables><!-- the app --><var name='A' value='1'/><!-- after A -->"
+                       "<var name='eventresult' value='author'/></variables><!-- end --></tw2project>";
+    std::vector<std::string> saves;
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        TtwMainDatabase database;
+        database.LoadFromText(text, "tw2project");
+        const TtwVariables& variables = *database.Variables;
+        ASSERT_EQ(variables.Count(), 3) << "cycle " << cycle;
+        EXPECT_EQ(variables[0].Name, "EventParams");
+        EXPECT_EQ(variables[2].Value, "author");
+        text = Saved(database, "tw2project");
+        saves.push_back(text);
+    }
+    for (std::size_t i = 1; i < saves.size(); ++i) EXPECT_EQ(saves[i], saves[0]) << "save " << i + 1;
+    EXPECT_EQ(saves[0],
+              Lines({"<tw2project>", "\t<variables>", "<!-- the app -->",
+                     "\t\t<var name=\"EventParams\" value=\"0\"/>", "\t\t<var name=\"A\" value=\"1\"/>",
+                     "<!-- after A -->", "\t\t<var name=\"eventresult\" value=\"author\"/>", "\t</variables>",
+                     "<!-- end -->", "</tw2project>"}));
 }
 
 TEST(ProjectSchema, ActionsTakeTheirKindsFromElementNames) {
