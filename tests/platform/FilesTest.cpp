@@ -1,6 +1,9 @@
 // Files on the emulated machine: dispositions, read-only files, sharing modes and attributes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/Files.h"
@@ -154,6 +157,42 @@ TEST(FilesTest, HandlesReadWriteSeekTruncateAndKeepTimes) {
     FileTime read = 0;
     ASSERT_TRUE(file->GetLastWriteTime(read));
     EXPECT_EQ(read, when);
+}
+
+// Sets the folder's modification time, as a change within one tick of the file system's clock leaves it.
+void SetFolderTime(const std::string& folder, const timespec& modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// A program the setup runs may create a file right after the machine's own change, within the same clock
+// tick, so the folder's time stays as it was; the machine must find the file under any case at once.
+TEST(FilesTest, AnEntryAddedRightAfterTheMachinesOwnChangeIsFoundUnderAnyCase) {
+    test::TempMachine machine;
+    ASSERT_TRUE(CreateDirectory("C:\\Dir"));
+    const std::string folder = machine.HostPath("Dir");
+    for (int round = 0; round < 3; ++round) {
+        const std::string own = "C:\\Dir\\own" + std::to_string(round) + ".txt";
+        ASSERT_NE(CreateFile(own, GENERIC_WRITE, 0, CREATE_NEW), nullptr);
+        // The folder's time is not safely older than the listing that the next lookup reads: a time ahead of
+        // the clock makes that certain however slowly this test runs.
+        struct stat info;
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        timespec ahead = info.st_mtim;
+        ahead.tv_sec += 5;
+        SetFolderTime(folder, ahead);
+        EXPECT_TRUE(FileExists("c:\\dir\\OWN" + std::to_string(round) + ".TXT"));
+
+        const std::string other = "Other" + std::to_string(round) + ".Txt";
+        ASSERT_EQ(std::system(("touch '" + folder + "/" + other + "'").c_str()), 0);
+        SetFolderTime(folder, ahead);
+        EXPECT_TRUE(FileExists("C:\\Dir\\other" + std::to_string(round) + ".txt")) << other;
+        auto file =
+            CreateFile("C:\\DIR\\OTHER" + std::to_string(round) + ".TXT", GENERIC_WRITE, 0, CREATE_NEW);
+        EXPECT_EQ(file, nullptr) << "the existing entry is the one meant";
+        EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 6);
 }
 
 } // namespace

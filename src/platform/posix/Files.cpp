@@ -32,7 +32,7 @@ timespec ToTimespec(FileTime time) {
 }
 
 class PosixFile final : public FileHandle {
-  public:
+public:
     explicit PosixFile(int fd) : fd_(fd) {}
     ~PosixFile() override { close(fd_); }
 
@@ -89,7 +89,7 @@ class PosixFile final : public FileHandle {
         return futimens(fd_, times) == 0 || FailFromErrno(errno);
     }
 
-  private:
+private:
     int fd_;
 };
 
@@ -136,7 +136,7 @@ std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, u
         close(fd);
         return SetLastError(ERROR_SHARING_VIOLATION), nullptr;
     }
-    if (!existed) posix::NoteAdded(host);
+    if (!existed) posix::NoteChanged(host);
     posix::AnnounceShare(fd, access, share);
     if (truncates && ftruncate(fd, 0) != 0) {
         FailFromErrno(errno);
@@ -173,7 +173,7 @@ bool DirectoryExists(std::string_view path) {
 bool CreateDirectory(std::string_view path) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return false;
-    if (mkdir(host.c_str(), 0777) == 0) return posix::NoteAdded(host), true;
+    if (mkdir(host.c_str(), 0777) == 0) return posix::NoteChanged(host), true;
     return errno == ENOENT ? (SetLastError(ERROR_PATH_NOT_FOUND), false) : FailFromErrno(errno);
 }
 
@@ -181,7 +181,7 @@ bool RemoveDirectory(std::string_view path) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return false;
     if (rmdir(host.c_str()) != 0) return FailFromErrno(errno == ENOTDIR ? ENOENT : errno);
-    posix::NoteRemoved(host);
+    posix::NoteChanged(host);
     return true;
 }
 
@@ -193,7 +193,7 @@ bool DeleteFile(std::string_view path) {
     if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return SetLastError(ERROR_ACCESS_DENIED), false;
     if (posix::DeleteConflicts(host)) return SetLastError(ERROR_SHARING_VIOLATION), false;
     if (unlink(host.c_str()) != 0) return FailFromErrno(errno);
-    posix::NoteRemoved(host);
+    posix::NoteChanged(host);
     return true;
 }
 
@@ -218,8 +218,8 @@ bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) 
         }
     }
     if (rename(source.c_str(), target.c_str()) != 0) return FailFromErrno(errno);
-    posix::NoteRemoved(source);
-    posix::NoteAdded(target);
+    posix::NoteChanged(source);
+    posix::NoteChanged(target);
     return true;
 }
 

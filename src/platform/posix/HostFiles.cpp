@@ -53,14 +53,8 @@ std::string HostPathOf(std::string_view path) {
     return full.empty() ? std::string() : CurrentMachine().HostPath(full);
 }
 
-void NoteAdded(const std::string& host) {
-    auto [folder, name] = SplitHostPath(host);
-    CurrentMachine().Names().Added(folder, name);
-}
-
-void NoteRemoved(const std::string& host) {
-    auto [folder, name] = SplitHostPath(host);
-    CurrentMachine().Names().Removed(folder, name);
+void NoteChanged(const std::string& host) {
+    CurrentMachine().Names().Changed(SplitHostPath(host).first);
 }
 
 bool FailFromErrno(int error) {

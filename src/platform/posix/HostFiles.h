@@ -11,8 +11,7 @@ namespace tw::platform::posix {
 // The host path of a Windows path (made full first); "" with the last error set when it has none.
 std::string HostPathOf(std::string_view path);
 // Tell the machine's name lookups about an entry the machine created or removed.
-void NoteAdded(const std::string& host);
-void NoteRemoved(const std::string& host);
+void NoteChanged(const std::string& host);
 // Sets the last error from errno and returns false.
 bool FailFromErrno(int error);
 

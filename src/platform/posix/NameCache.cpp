@@ -1,6 +1,7 @@
 // Cached folder listings for case-insensitive name lookups.
 #include "platform/posix/NameCache.h"
 
+#include <cstdint>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,18 @@ namespace {
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t Nanoseconds(const timespec& time) {
+    return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// File times come from the kernel's coarse clock, up to one tick (10 ms at the slowest tick rate) behind
+// the real time; a folder time within that distance of a listing may hide a later change.
+constexpr int64_t kClockTick = 10'000'000;
+
+bool SafelyOlder(const timespec& modified, const timespec& taken) {
+    return Nanoseconds(modified) + kClockTick < Nanoseconds(taken);
 }
 
 bool ModifiedTime(const std::string& folder, timespec& time) {
@@ -33,8 +46,11 @@ NameCache::Listing* NameCache::Current(const std::string& folder) {
         return nullptr;
     }
     Listing& listing = listings_[folder];
-    if (SameTime(listing.modified, modified) && !listing.names.empty()) return &listing;
+    if (SameTime(listing.modified, modified) && SafelyOlder(modified, listing.taken) &&
+        !listing.names.empty())
+        return &listing;
     listing.modified = modified;
+    clock_gettime(CLOCK_REALTIME, &listing.taken);
     listing.names.clear();
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) listing.names.emplace(entry->d_name, entry->d_name);
@@ -51,26 +67,9 @@ std::string NameCache::Find(const std::string& folder, const std::string& name) 
     return found == listing->names.end() ? std::string() : found->second;
 }
 
-void NameCache::Touch(const std::string& folder, const std::string& name, bool added) {
+void NameCache::Changed(const std::string& folder) {
     std::lock_guard lock(mutex_);
-    auto listing = listings_.find(folder);
-    if (listing == listings_.end()) return;
-    if (!ModifiedTime(folder, listing->second.modified)) {
-        listings_.erase(listing);
-        return;
-    }
-    if (added)
-        listing->second.names.insert_or_assign(name, name);
-    else
-        listing->second.names.erase(name);
-}
-
-void NameCache::Added(const std::string& folder, const std::string& name) {
-    Touch(folder, name, true);
-}
-
-void NameCache::Removed(const std::string& folder, const std::string& name) {
-    Touch(folder, name, false);
+    listings_.erase(folder);
 }
 
 } // namespace tw::platform::posix

@@ -1,8 +1,9 @@
 // Case-insensitive lookup of folder entries. Each folder's listing is read once and kept while the folder's
-// modification time stays the same; the machine's own changes update it in place, so creating many files in
-// one folder costs one listing, not one per file. (An entry another program adds within the same tick of the
-// file system's clock as the machine's own last change goes unseen until the folder changes again; it is
-// still found under its exact name.)
+// modification time stays the same. A listing is trusted only when the folder's time is safely older than
+// the moment the listing was read (the rule version-control index caches use): an entry that another program
+// adds within the same tick of the file system's clock as the last change leaves that time as it was, so a
+// folder changed that recently is read again at each lookup until its time has fallen behind. The machine's
+// own changes drop the folder's listing for the same reason.
 #pragma once
 
 #include <ctime>
@@ -15,21 +16,20 @@
 namespace tw::platform::posix {
 
 class NameCache {
-  public:
+public:
     // The name of the entry of `folder` that equals `name` ignoring case; "" when there is none.
     std::string Find(const std::string& folder, const std::string& name);
-    // Report the machine's own changes to the entries of `folder`.
-    void Added(const std::string& folder, const std::string& name);
-    void Removed(const std::string& folder, const std::string& name);
+    // Report a change the machine made to the entries of `folder`.
+    void Changed(const std::string& folder);
 
-  private:
+private:
     struct Listing {
         timespec modified{};
+        timespec taken{}; // when the listing was read
         std::unordered_map<std::string, std::string, TextHash, TextEqual> names;
     };
 
-    Listing* Current(const std::string& folder); // re-read when the folder changed behind the machine's back
-    void Touch(const std::string& folder, const std::string& name, bool added);
+    Listing* Current(const std::string& folder); // re-read when the folder changed or changed too recently
 
     std::mutex mutex_;
     std::unordered_map<std::string, Listing> listings_;
