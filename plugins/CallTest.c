@@ -1,8 +1,16 @@
 /* A library with one export for each kind of argument and result that a script's dynamic call can use. */
+#include <fenv.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define EXPORT __attribute__((visibility("default")))
+
+/* Loaded with CALLTEST_ROUND_UPWARD set, the library changes the rounding mode of the process that loads
+   it, as libraries built for fast arithmetic change the floating-point modes. */
+__attribute__((constructor)) static void ChangeRounding(void) {
+    if (getenv("CALLTEST_ROUND_UPWARD")) fesetround(FE_UPWARD);
+}
 
 /* Integers by value. */
 EXPORT int32_t Add(int32_t a, int32_t b) {

@@ -5,6 +5,7 @@
 #include <ffi.h>
 
 #include <algorithm>
+#include <cfenv>
 
 #include "platform/GuardedCall.h"
 #include "system/nvFileUtils.h"
@@ -43,10 +44,20 @@ void Measure(void* context) {
     while (measure->text[measure->length]) ++measure->length;
 }
 
+// A library's initialisation may change the floating-point modes (rounding, exceptions, denormals); the
+// engine's arithmetic keeps its own.
+std::unique_ptr<platform::DynamicLibrary> LoadKeepingFloatingPointModes(std::string_view library) {
+    std::fenv_t modes;
+    std::fegetenv(&modes);
+    auto loaded = system::LoadLibrarySafe(library, false);
+    std::fesetenv(&modes);
+    return loaded;
+}
+
 } // namespace
 
 TnvCallDLLFunction::TnvCallDLLFunction(std::string_view library)
-    : library_(system::LoadLibrarySafe(library, false)) {
+    : library_(LoadKeepingFloatingPointModes(library)) {
     if (!library_) throw TnvCallDLLError("Cannot load " + std::string(library));
 }
 

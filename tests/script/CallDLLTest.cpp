@@ -2,6 +2,10 @@
 // errors of the built-in, and faults inside the library that end the call but not the process.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cfenv>
+
 #include "ScriptFixture.h"
 #include "project/TWParams.h"
 #include "script/nvCallDLL.h"
@@ -158,6 +162,14 @@ TEST_F(CallDLL, FaultsInsideTheLibraryEndTheCallNotTheProcess) {
         EXPECT_EQ(Var("Cell"), "5") << arguments;
     }
     EXPECT_EQ(Eval(Call("'Add', 0, 2, 1, 2, 1")), "2");
+}
+
+TEST_F(CallDLL, ALibraryLeavesTheFloatingPointModesAsTheyWere) {
+    setenv("CALLTEST_ROUND_UPWARD", "1", 1);
+    EXPECT_EQ(Eval(Call("'Add', 0, 2, 1, 2, 1")), "2");
+    unsetenv("CALLTEST_ROUND_UPWARD");
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    EXPECT_EQ(Eval("1 / 3"), "0.333333333333333");
 }
 
 TEST(CallDLLFunction, ConventionsAndAFunctionNotSet) {
