@@ -1,4 +1,5 @@
-// Named mutexes of the Windows machine, shared by every process attached to it: CreateMutex and CloseHandle.
+// Named mutexes of the Windows machine, shared by all its processes: a mutex exists while some process holds
+// a handle to it. (Waiting for ownership is not offered; the engine only asks whether a name is taken.)
 #pragma once
 
 #include <memory>
@@ -11,9 +12,11 @@ public:
     virtual ~MutexHandle() = default; // CloseHandle
 };
 
-// CreateMutex(no security, not owned, name). When the name is taken already the handle comes back with the
-// last error ERROR_ALREADY_EXISTS, otherwise ERROR_SUCCESS. The name stays taken while the handle of the
-// process that took it is open, and is free again when that process ends, however it ends.
+// CreateMutex: a handle to the new mutex, or to the existing one of that name with the last error
+// ERROR_ALREADY_EXISTS (ERROR_SUCCESS otherwise). An empty name makes an unnamed mutex. nullptr on failure.
 std::unique_ptr<MutexHandle> CreateMutex(std::string_view name);
+// OpenMutex: a handle to the existing mutex of that name; nullptr with ERROR_FILE_NOT_FOUND when no process
+// holds one.
+std::unique_ptr<MutexHandle> OpenMutex(std::string_view name);
 
 } // namespace tw::platform
