@@ -147,6 +147,11 @@ std::string FontsKey() {
                                  : "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Fonts\\";
 }
 
+void TInstallAction::Reset() {
+    TXMLObject::Reset();
+    Log = true;
+}
+
 // ---- Undo and log entries
 
 void TInstallFile::Undo() {

@@ -37,6 +37,10 @@ public:
     bool Existed = false;
     bool DontRollback = false;
 
+    // Loading starts from the values at creation, not from zero: a loaded action whose document leaves out
+    // `Log` (written only when false) must log, or a resumed run would write no installation log.
+    void Reset() override;
+
     // Reverses the change. Never stops a rollback: failures to restore a file are shown, others are silent.
     virtual void Undo() = 0;
     // Writes the action's entries into the installation log.

@@ -19,6 +19,36 @@ namespace {
 // Where Windows 9x keeps the variables that hold after a restart.
 constexpr const char* kAutoexec = "C:\\autoexec.bat";
 
+// Calls `use` with each trimmed, non-empty element of a ";"-separated list.
+template <class Use> void ForEachPathElement(std::string_view list, Use use) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view element = TrimText(list.substr(start, end - start));
+        start = end + 1;
+        if (!element.empty()) use(std::string(element));
+    }
+}
+
+using TPathSet = std::unordered_set<std::string, TextHash, TextEqual>;
+
+// The elements of a list that the current value does not hold yet (as they are or in short form): the
+// variable records only what it adds, so an uninstallation removes nothing that was there before.
+std::string NewPathElements(const std::string& list, const std::string& current) {
+    TPathSet present;
+    ForEachPathElement(current, [&](const std::string& element) {
+        present.insert(element);
+        present.insert(system::GetShortPath(element));
+    });
+    std::string added;
+    ForEachPathElement(list, [&](const std::string& element) {
+        if (present.count(element) || present.count(system::GetShortPath(element))) return;
+        added += (added.empty() ? "" : ";") + element;
+    });
+    return added;
+}
+
 bool SetVariables(project::TtwContext context, const project::TtwVariables& variables, TItemRun& run) {
     bool setAny = false;
     for (int i = 0; i < variables.Count(); ++i) {
@@ -31,7 +61,7 @@ bool SetVariables(project::TtwContext context, const project::TtwVariables& vari
         const std::string current = system::GetEnvVar(name, system);
         if (variable.Flags.Contains(project::dont_overwrite) && !current.empty()) continue;
         if (addPath) {
-            value = NormalizePathList(value, true);
+            value = NewPathElements(NormalizePathList(value, true), current);
             if (value.empty()) continue;
         }
         // On Windows 9x the variable lives in autoexec.bat, whose other lines and very existence a rollback
@@ -77,20 +107,14 @@ bool SetEnvironmentVariables(project::TtwMainDatabase& database, TItemRun& run) 
 std::string NormalizePathList(std::string_view list, bool shortForm) {
     const bool useShortForm = shortForm && !system::IsWindowsNT();
     std::string result;
-    std::unordered_set<std::string, TextHash, TextEqual> kept;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(';', start);
-        if (end == std::string_view::npos) end = list.size();
-        const std::string element(TrimText(list.substr(start, end - start)));
-        start = end + 1;
-        if (element.empty()) continue;
+    TPathSet kept;
+    ForEachPathElement(list, [&](const std::string& element) {
         const std::string shortPath = system::GetShortPath(element);
-        if (kept.count(element) || kept.count(shortPath)) continue;
+        if (kept.count(element) || kept.count(shortPath)) return;
         const std::string& added = useShortForm ? shortPath : element;
         kept.insert(added);
         result += (result.empty() ? "" : ";") + added;
-    }
+    });
     return result;
 }
 

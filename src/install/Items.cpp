@@ -117,9 +117,29 @@ std::string OldValueText(platform::RegValue value) {
     return system::RegDataToText(value, false);
 }
 
+// Whether a registry path names a key below its root: no empty, "." or ".." level, which would name the
+// root itself or climb out of the path. A removal of such a "key" would take the root's whole tree.
+bool NamesKeyBelowRoot(const system::RegPath& where) {
+    if (where.subKey.empty()) return false;
+    std::size_t start = 0;
+    while (start <= where.subKey.size()) {
+        std::size_t end = where.subKey.find('\\', start);
+        if (end == std::string::npos) end = where.subKey.size();
+        const std::string_view level = std::string_view(where.subKey).substr(start, end - start);
+        if (level.empty() || level == "." || level == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 TOutcome CarryOutRegistryItem(const project::TtwReg& item, const RegTexts& texts, const std::string& cmpID,
                               TItemRun& run) {
     const system::RegPath where = system::ParseRegPath(texts.Key);
+    if (!NamesKeyBelowRoot(where)) {
+        if (item.Action == TtwInstallAction::remove) return TOutcome::done; // a failed removal is not shown
+        ShowItemError("Error changing registry data.");
+        return TOutcome::failed;
+    }
     platform::RegValue old;
     const bool exists =
         platform::RegQueryValue(where.root, where.subKey, texts.Param, old) == platform::ERROR_SUCCESS;
