@@ -157,7 +157,11 @@ void TInstallAction::Reset() {
 void TInstallFile::Undo() {
     // A cached INI object of the file must not write it again after it was restored.
     system::FlushIniFile(FileName);
-    if (InUse) {
+    // A loaded log does not know InUse: a temporary file still there means no restart has moved it over the
+    // file in use, which therefore was never changed. (A font waits in its temporary folder instead.)
+    const bool inUse = InUse || (!Flags.Contains(project::reg_font) && !TmpFileName.empty() &&
+                                 platform::FileExists(TmpFileName));
+    if (inUse) {
         system::DeleteFileForced(TmpFileName); // the file in use itself was never changed
     } else {
         if (Flags.Contains(project::reg_server)) system::UnregisterServer(FileName);
@@ -276,7 +280,9 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
         platform::RemoveFontResource(path);
         BroadcastFontChange();
     }
+    const uint32_t attributes = platform::GetFileAttributes(path);
     if (!system::DeleteFileForced(path)) {
+        platform::SetFileAttributes(path, attributes); // the file in use stays exactly as it was
         action.InUse = true;
         action.TmpFileName =
             platform::GetTempFileName(system::ExtractFileDir(path), system::kTempNamePrefix, 0);
