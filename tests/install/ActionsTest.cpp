@@ -143,13 +143,15 @@ TEST_F(RecordFileTest, AFileInUseGetsATemporaryNameAndAsksForARestart) {
     EXPECT_TRUE(project::GetVariableBool(&database, "Reboot", false));
 
     // Rolled back, the temporary copy goes and the file in use stays as it was.
+    const std::string temporary = held.TmpFileName;
     hold.reset();
     actions.Rollback();
-    EXPECT_FALSE(platform::FileExists(held.TmpFileName));
+    EXPECT_FALSE(platform::FileExists(temporary));
     EXPECT_EQ(system::ReadWholeFile("C:\\App\\held.dll"), "old");
 }
 
-TEST_F(RecordFileTest, ScheduledReplacementsWaitForTheRestart) {
+// Both families: NT through PendingFileRenameOperations, Windows 9x through wininit.ini.
+void CheckScheduledReplacements(const test::TempMachine& machine, TInstallActions& actions) {
     WriteHostFile(machine.HostPath("App/held.dll"), "old");
     WriteHostFile(machine.HostPath("App/held2.dll"), "old");
     auto hold = platform::CreateFile("C:\\App\\held.dll", platform::GENERIC_READ, platform::FILE_SHARE_READ,
@@ -157,6 +159,7 @@ TEST_F(RecordFileTest, ScheduledReplacementsWaitForTheRestart) {
     auto hold2 = platform::CreateFile("C:\\App\\held2.dll", platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                       platform::OPEN_EXISTING);
     TInstallFile& replaced = actions.RecordFile("C:\\App\\held.dll", {}, "core", true);
+    ASSERT_TRUE(replaced.InUse);
     system::WriteWholeFile(replaced.TmpFileName, "new");
     TInstallFile& removed = actions.RecordFile("C:\\App\\held2.dll", {}, "core", true);
     system::DeleteFileForced(removed.TmpFileName);
@@ -167,6 +170,19 @@ TEST_F(RecordFileTest, ScheduledReplacementsWaitForTheRestart) {
     platform::RestartMachine();
     EXPECT_EQ(system::ReadWholeFile("C:\\App\\held.dll"), "new");
     EXPECT_FALSE(platform::FileExists("C:\\App\\held2.dll"));
+}
+
+TEST_F(RecordFileTest, ScheduledReplacementsWaitForTheRestart) {
+    CheckScheduledReplacements(machine, actions);
+}
+
+class RecordFile9xTest : public InstallTest {
+protected:
+    RecordFile9xTest() : InstallTest(platform::posix::OsKind::Win98) {}
+};
+
+TEST_F(RecordFile9xTest, ScheduledReplacementsWaitForTheRestart) {
+    CheckScheduledReplacements(machine, actions);
 }
 
 class ForceTest : public InstallTest {};
