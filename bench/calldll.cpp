@@ -1,6 +1,6 @@
 // One "CallDLL" of a function with four integer arguments, beside a direct C call of the same function in
-// the same run, and the call object alone (the library loaded, the call built and made, the library freed)
-// to show where the time goes.
+// the same run. Between them, to show where the time goes: the built call repeated on a library loaded once,
+// and the call object alone (the library loaded, the call built and made, the library freed).
 // Run: nice build/default/bench/bench_calldll   (compare the calls/s counters)
 #include <benchmark/benchmark.h>
 
@@ -53,6 +53,16 @@ void CallObject(benchmark::State& state) {
     CallsPerSecond(state);
 }
 
+// The built call alone, made again and again on a library loaded once: libffi and the fault guard.
+void CallOfLoadedFunction(benchmark::State& state) {
+    Machine();
+    script::TnvCallDLLFunction call("C:\\calltest.dll");
+    call.SetFunction("Add4");
+    for (int32_t value : {1, 2, 3, 4}) call.AddInt(value);
+    for (auto _ : state) benchmark::DoNotOptimize(call.Call());
+    CallsPerSecond(state);
+}
+
 void CallDLLExpression(benchmark::State& state) {
     Machine();
     project::TtwMainDatabase database;
@@ -64,6 +74,7 @@ void CallDLLExpression(benchmark::State& state) {
 }
 
 BENCHMARK(DirectCall);
+BENCHMARK(CallOfLoadedFunction);
 BENCHMARK(CallObject);
 BENCHMARK(CallDLLExpression);
 

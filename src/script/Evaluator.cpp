@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "project/ParseText.h"
 #include "script/CallDLLFunction.h"
+#include "script/ComponentFunctions.h"
 #include "script/EvaluatorFunctions.h"
 #include "script/EvaluatorValues.h"
 #include "script/FileFunctions.h"
@@ -142,6 +143,7 @@ TtwEvaluator::TtwEvaluator() {
     OperatorChars.reset('%');
     for (const OperatorEntry& entry : kOperators) AddOperator(entry.name, entry.arity, entry.priority);
     RegisterBuiltinFunctions(*this);
+    InstallComponentFunctions(*this);
     InstallFileFunctions(*this);
     InstallRegistryFunctions(*this);
     InstallMachineFunctions(*this);

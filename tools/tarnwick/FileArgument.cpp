@@ -10,6 +10,7 @@
 #include "platform/WinError.h"
 #include "platform/posix/HostFiles.h"
 #include "platform/posix/Machine.h"
+#include "system/nvFileUtils.h"
 
 namespace tw::tool {
 
@@ -84,6 +85,15 @@ std::string ReadFileArgument(const std::string& argument) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw CannotOpen(argument, std::strerror(errno ? errno : EIO));
     return bytes;
+}
+
+void WriteFileArgument(const std::string& argument, const std::string& bytes) {
+    if (IsMachinePath(argument)) {
+        if (!system::WriteWholeFile(argument, bytes)) throw std::runtime_error("cannot write " + argument);
+        return;
+    }
+    std::ofstream out(argument, std::ios::binary | std::ios::trunc);
+    if (!(out << bytes)) throw std::runtime_error("cannot write " + argument);
 }
 
 } // namespace tw::tool

@@ -30,5 +30,8 @@ std::string MachinePathOf(const std::string& argument);
 // The whole content of the file an argument names. Throws CannotOpen when it does not exist, is a folder or
 // cannot be read.
 std::string ReadFileArgument(const std::string& argument);
+// Replaces the file an argument names with `bytes`, a machine file through the machine's file services.
+// Throws std::runtime_error "cannot write FILE" when that fails.
+void WriteFileArgument(const std::string& argument, const std::string& bytes);
 
 } // namespace tw::tool

@@ -54,8 +54,11 @@ void InstallHandler() {
     for (int signal : kFaultSignals) sigaction(signal, &action, &previousActions[signal]);
 }
 
-// Gives the thread an alternate signal stack unless it has one already.
+// Gives the thread an alternate signal stack unless it has one already (looked at once per thread).
 void EnsureAlternateStack() {
+    thread_local bool checked = false;
+    if (checked) return;
+    checked = true;
     stack_t current{};
     if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
     const std::size_t size = std::max<std::size_t>(SIGSTKSZ, 65536);
