@@ -42,7 +42,13 @@ int32_t FileStart(RunningExtraction& run, TtwUnpackFileRecord& record) {
         answer = run.callbacks->onFileStart(record.Name, record.Size, record.Attributes,
                                             DosDateTimeToDateTime(record.DateTime), output);
     if (run.key) run.cipher.GostInit(std::string_view(reinterpret_cast<const char*>(run.key->data()), 32));
-    if (answer == 1 && !output.empty()) CopyPath(record.OutputPath, output);
+    if (answer != 1 || output.empty()) return answer;
+    // A path the record cannot hold would be cut to another name: the extraction fails instead.
+    if (output.size() >= TW_UNPACK_PATH_SIZE) {
+        run.failed = true;
+        return -1;
+    }
+    CopyPath(record.OutputPath, output);
     return answer;
 }
 

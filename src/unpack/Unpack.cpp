@@ -131,8 +131,11 @@ public:
         system_.lastOpenFailure = OpenFailure::None;
         decompressor.cab = cabd->open(cabd, system_.Keep(first));
         if (!decompressor.cab) return ClassifyError(cabd->last_error(cabd), system_);
-        const Outcome joined = JoinVolumes(cabd, decompressor.cab, folder, first);
+        std::set<std::string, TextLess> seen{first};
+        const Outcome joined = JoinPrevious(cabd, decompressor.cab, folder, seen);
         if (joined != Outcome::Done) return joined;
+        const Outcome appended = JoinVolumes(cabd, decompressor.cab, folder, seen);
+        if (appended != Outcome::Done) return appended;
         for (mscabd_file* file = decompressor.cab->files; file; file = file->next) {
             const Outcome entry = ExtractEntry(cabd, *file);
             if (entry != Outcome::Done) return entry;
@@ -141,9 +144,29 @@ public:
     }
 
 private:
+    // Started in the middle of a set, the volumes before it that lie in the same folder are joined too,
+    // so that the entries it continues are whole; none is asked for.
+    Outcome JoinPrevious(mscab_decompressor* cabd, mscabd_cabinet* first, const std::string& folder,
+                         std::set<std::string, TextLess>& seen) {
+        for (mscabd_cabinet* current = first; current->flags & MSCAB_HDR_PREVCAB;) {
+            if (!IsPlainFileName(current->prevname) || seen.size() >= kMaxVolumes) return Outcome::Failed;
+            const std::string path = JoinPath(folder, current->prevname);
+            if (!platform::EitherFileExists(path)) return Outcome::Done;
+            if (!seen.insert(path).second) return Outcome::Failed;
+            system_.sectionOf[path] = 0;
+            mscabd_cabinet* previous = cabd->open(cabd, system_.Keep(path));
+            if (!previous) return Outcome::Failed;
+            if (cabd->prepend(cabd, current, previous) != MSPACK_ERR_OK) {
+                cabd->close(cabd, previous);
+                return Outcome::Failed;
+            }
+            current = previous;
+        }
+        return Outcome::Done;
+    }
+
     Outcome JoinVolumes(mscab_decompressor* cabd, mscabd_cabinet* first, std::string folder,
-                        const std::string& firstPath) {
-        std::set<std::string, TextLess> seen{firstPath};
+                        std::set<std::string, TextLess>& seen) {
         for (mscabd_cabinet* current = first; current->flags & MSCAB_HDR_NEXTCAB;) {
             if (!IsPlainFileName(current->nextname) || seen.size() >= kMaxVolumes) return Outcome::Failed;
             const std::string name = current->nextname;
