@@ -38,8 +38,10 @@ std::map<std::string, std::multiset<std::string>> ReadManifest() {
     std::map<std::string, std::multiset<std::string>> manifest;
     std::string line, current;
     while (std::getline(in, line)) {
-        if (line.starts_with("## ")) manifest[current = line.substr(3)];
-        else if (!line.empty() && line[0] != '#' && line[0] != '(') manifest[current].insert(line);
+        if (line.starts_with("## "))
+            manifest[current = line.substr(3)];
+        else if (!line.empty() && line[0] != '#' && line[0] != '(')
+            manifest[current].insert(line);
     }
     return manifest;
 }
@@ -128,7 +130,9 @@ TEST_F(UnpackTest, StampsStoredTimesAndAttributes) {
     EXPECT_EQ(int(std::chrono::year_month_day(year).year()), 1997);
 }
 
-std::string Fixture(const std::string& name) { return test::ReadHostFile(kFixtures + name); }
+std::string Fixture(const std::string& name) {
+    return test::ReadHostFile(kFixtures + name);
+}
 
 std::string Scramble(std::string bytes) {
     for (char& c : bytes) c = char(uint8_t(c) ^ kScrambleKey);
@@ -141,7 +145,8 @@ TEST_F(UnpackTest, FindsTheNumberedCabinetInsideAPackageFile) {
     for (bool scrambled : {false, true}) {
         SCOPED_TRACE(scrambled);
         const std::string package = folder_ + (scrambled ? "/scrambled.exe" : "/plain.exe");
-        test::WriteHostFile(package, std::string(300000, 'E') + (scrambled ? Scramble(body) : body) + "TRAILER");
+        test::WriteHostFile(package,
+                            std::string(300000, 'E') + (scrambled ? Scramble(body) : body) + "TRAILER");
         Recorder first, second;
         EXPECT_TRUE(Extract(package, first.Into(folder_ + "/0"), kPresetupSection, scrambled));
         EXPECT_TRUE(Extract(package, second.Into(folder_ + "/1"), kPayloadSection, scrambled));
@@ -165,8 +170,8 @@ TEST_F(UnpackTest, AnswersSkipAndStop) {
     Recorder stopping;
     TUnpackCallbacks callbacks = stopping.Into(folder_);
     auto start = callbacks.onFileStart;
-    callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes, system::TDateTime date,
-                                std::string& output) {
+    callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes,
+                                system::TDateTime date, std::string& output) {
         return name == "lzx.txt" ? -1 : start(name, size, attributes, date, output);
     };
     EXPECT_TRUE(Extract(kFixtures + "mszip_lzx_qtm.cab", callbacks));
@@ -188,9 +193,8 @@ TEST_F(UnpackTest, AnswersSkipAndStop) {
 
 TEST_F(UnpackTest, ACallbackThatThrowsFailsTheExtraction) {
     TUnpackCallbacks callbacks;
-    callbacks.onFileStart = [](const std::string&, uint32_t, uint32_t, system::TDateTime, std::string&) -> int {
-        throw std::runtime_error("broken callback");
-    };
+    callbacks.onFileStart = [](const std::string&, uint32_t, uint32_t, system::TDateTime,
+                               std::string&) -> int { throw std::runtime_error("broken callback"); };
     EXPECT_FALSE(Extract(kFixtures + "simple.cab", callbacks));
 }
 

@@ -65,8 +65,8 @@ int CabList(const Arguments& words) {
     const int section = SectionFrom(arguments);
     if (arguments.size() != 1) throw UsageError{"expected FILE"};
     package::TUnpackCallbacks callbacks;
-    callbacks.onFileStart = [](const std::string& name, uint32_t size, uint32_t attributes, system::TDateTime date,
-                               std::string&) {
+    callbacks.onFileStart = [](const std::string& name, uint32_t size, uint32_t attributes,
+                               system::TDateTime date, std::string&) {
         std::printf("%s\n", EntryLine(name, size, attributes, date).c_str());
         return 0;
     };
@@ -82,15 +82,16 @@ int CabExtract(const Arguments& words) {
 }
 
 const Registration hash{"hash", "TEXT", "the HAVAL check value of a text (64 upper-case hex digits)", Hash};
-const Registration dbDecrypt{"db decrypt", "FILE", "a database file (maindb, packagedb) deciphered, on stdout",
-                             DbDecrypt};
-const Registration dbEncrypt{"db encrypt", "FILE", "a database text enciphered as the packager stores it, on stdout",
-                             DbEncrypt};
-const Registration cabList{"cab list", "FILE [--section N]",
-                           "the entries of a cabinet (or the N-th cabinet in a file) with sizes, times, attributes",
-                           CabList};
+const Registration dbDecrypt{"db decrypt", "FILE",
+                             "a database file (maindb, packagedb) deciphered, on stdout", DbDecrypt};
+const Registration dbEncrypt{"db encrypt", "FILE",
+                             "a database text enciphered as the packager stores it, on stdout", DbEncrypt};
+const Registration cabList{
+    "cab list", "FILE [--section N]",
+    "the entries of a cabinet (or the N-th cabinet in a file) with sizes, times, attributes", CabList};
 const Registration cabExtract{"cab extract", "FILE DIR [--section N]",
-                              "extract a cabinet, and the volumes that follow it, as the engine does", CabExtract};
+                              "extract a cabinet, and the volumes that follow it, as the engine does",
+                              CabExtract};
 
 } // namespace
 

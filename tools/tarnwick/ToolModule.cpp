@@ -20,11 +20,16 @@ namespace {
 
 std::string Reason(uint32_t code) {
     switch (code) {
-    case 2: return "no such file";
-    case 3: return "no such folder";
-    case 5: return "access denied";
-    case 32: return "the file is in use";
-    default: return "error " + std::to_string(code);
+    case 2:
+        return "no such file";
+    case 3:
+        return "no such folder";
+    case 5:
+        return "access denied";
+    case 32:
+        return "the file is in use";
+    default:
+        return "error " + std::to_string(code);
     }
 }
 

@@ -27,7 +27,8 @@ std::map<ResourceKey, std::string_view, KeyLess>& Table() {
 
 } // namespace
 
-ResourceRegistration::ResourceRegistration(const char* name, uint32_t type, const void* data, std::size_t size) {
+ResourceRegistration::ResourceRegistration(const char* name, uint32_t type, const void* data,
+                                           std::size_t size) {
     Table()[{name, type}] = std::string_view(static_cast<const char*>(data), size);
 }
 
