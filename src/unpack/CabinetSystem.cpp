@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "package/CabinetSignature.h"
 #include "package/PackageFormat.h"
 #include "platform/EitherPath.h"
 
@@ -18,38 +19,7 @@ namespace {
 
 using platform::FileHandle;
 
-constexpr uint32_t kSearchBlock = 0x40000;
-constexpr uint32_t kSearchOverlap = 16;
 constexpr uint32_t kReadBuffer = 0x40000;
-constexpr std::size_t kSignatureSize = package::kScrambledCabinetSignature.size();
-
-bool IsSignatureAt(const uint8_t* bytes, bool scrambled) {
-    for (std::size_t i = 0; i < kSignatureSize; ++i) {
-        const uint8_t stored = scrambled ? bytes[i] : uint8_t(bytes[i] ^ package::kScrambleKey);
-        if (stored != package::kScrambledCabinetSignature[i]) return false;
-    }
-    return true;
-}
-
-// The file offset of the cabinet numbered `section`, or -1: blocks of 256 KiB, each read starting 16 bytes
-// before the end of the previous one; an occurrence in the overlap is counted once.
-int64_t FindSignature(FileHandle& file, int section, bool scrambled) {
-    std::vector<uint8_t> block(kSearchBlock);
-    int64_t start = 0, lastCounted = -1;
-    int found = 0;
-    for (;;) {
-        if (file.Seek(start, platform::FILE_BEGIN) != start) return -1;
-        uint32_t got = 0;
-        if (!file.Read(block.data(), kSearchBlock, got) || got < kSignatureSize) return -1;
-        for (uint32_t i = 0; i + kSignatureSize <= got; ++i) {
-            if (start + i <= lastCounted || !IsSignatureAt(&block[i], scrambled)) continue;
-            lastCounted = start + i;
-            if (found++ == section) return start + i;
-        }
-        if (got < kSearchBlock) return -1;
-        start += kSearchBlock - kSearchOverlap;
-    }
-}
 
 uint32_t Le16(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
@@ -233,7 +203,7 @@ ModuleFile* OpenInput(CabinetSystem& owner, const std::string& path) {
     int64_t base = known != owner.signatureOffsetOf.end() ? known->second : -1;
     if (base < 0) {
         auto section = owner.sectionOf.find(path);
-        base = FindSignature(*file, section == owner.sectionOf.end() ? 0 : section->second, owner.scrambled);
+        base = package::FindCabinetSignature(*file, section == owner.sectionOf.end() ? 0 : section->second, owner.scrambled);
         if (base < 0) return owner.lastOpenFailure = OpenFailure::NotACabinet, nullptr;
         owner.signatureOffsetOf[path] = base;
     }
