@@ -203,7 +203,8 @@ ModuleFile* OpenInput(CabinetSystem& owner, const std::string& path) {
     int64_t base = known != owner.signatureOffsetOf.end() ? known->second : -1;
     if (base < 0) {
         auto section = owner.sectionOf.find(path);
-        base = package::FindCabinetSignature(*file, section == owner.sectionOf.end() ? 0 : section->second, owner.scrambled);
+        base = package::FindCabinetSignature(*file, section == owner.sectionOf.end() ? 0 : section->second,
+                                             owner.scrambled);
         if (base < 0) return owner.lastOpenFailure = OpenFailure::NotACabinet, nullptr;
         owner.signatureOffsetOf[path] = base;
     }

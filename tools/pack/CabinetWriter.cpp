@@ -32,7 +32,7 @@ struct Block {
 
 struct Folder {
     std::vector<std::size_t> blocks; // global block numbers
-    std::size_t position = 0;        // global number of its first block (or of the next one, when it has none)
+    std::size_t position = 0; // global number of its first block (or of the next one, when it has none)
 };
 
 struct FileRecord {
@@ -46,9 +46,14 @@ uint32_t Checksum(const uint8_t* data, std::size_t bytes, uint32_t sum) {
         sum ^= uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     uint32_t rest = 0;
     switch (bytes & 3) {
-    case 3: rest |= uint32_t(*data++) << 16; [[fallthrough]];
-    case 2: rest |= uint32_t(*data++) << 8; [[fallthrough]];
-    case 1: rest |= *data;
+    case 3:
+        rest |= uint32_t(*data++) << 16;
+        [[fallthrough]];
+    case 2:
+        rest |= uint32_t(*data++) << 8;
+        [[fallthrough]];
+    case 1:
+        rest |= *data;
     }
     return sum ^ rest;
 }
@@ -85,12 +90,11 @@ public:
 
     void Add(const CabEntry& entry, const std::function<void(uint64_t)>& progress, uint64_t& done) {
         if (entry.name.empty() || entry.name.size() > kMaxNameLength)
-            throw std::runtime_error("the entry name \"" + entry.name + "\" is empty or longer than 255 characters");
+            throw std::runtime_error("the entry name \"" + entry.name +
+                                     "\" is empty or longer than 255 characters");
         const uint64_t blocksNeeded = (entry.size + kBlockSize - 1) / kBlockSize + 1;
-        if (options_.key || folders.empty() || folders.back().blocks.size() + blocksNeeded > kMaxFolderBlocks)
+        if (OwnFolders() || folders.empty() || folders.back().blocks.size() + blocksNeeded > kMaxFolderBlocks)
             StartFolder();
-        if (options_.key)
-            cipher_.GostInit(std::string_view(reinterpret_cast<const char*>(options_.key->data()), 32));
         files.push_back({&entry, folders.size() - 1, folderSize_});
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> input(nullptr, std::fclose);
         if (!entry.inMemory) {
@@ -113,13 +117,16 @@ public:
             if (pending_.size() == kBlockSize) FlushBlock();
             if (progress) progress(done);
         }
-        // An enciphered entry ends its folder: the reader re-keys at every entry.
-        if (options_.key) FlushBlock();
+        if (OwnFolders()) FlushBlock();
     }
 
     void Finish() { FlushBlock(); }
 
 private:
+    // Every entry in a folder of its own: enciphered, because the reader re-keys at every entry; split into
+    // volumes, because a folder continued in the next volume must hold only the entries continued there.
+    bool OwnFolders() const { return options_.key || options_.volumeSize; }
+
     void StartFolder() {
         FlushBlock();
         folders.push_back({{}, blocks.size()});
@@ -138,8 +145,6 @@ private:
         Put16(sizes, uint32_t(pending_.size()));
         uint32_t checksum = Checksum(compressed_.data(), compressed_.size(), 0);
         checksum = Checksum(reinterpret_cast<const uint8_t*>(sizes.data()), 4, checksum);
-        // Checksums cover the compressed bytes before they are enciphered: the reader deciphers first.
-        if (options_.key) cipher_.GostEncrypt(compressed_.data(), compressed_.data(), compressed_.size());
         const uint64_t offset = uint64_t(std::ftell(store_));
         WriteAll(store_, compressed_.data(), compressed_.size());
         Folder& folder = folders.back();
@@ -165,7 +170,8 @@ private:
         }
         const uint32_t length = uint32_t(pending_.size());
         compressed_.resize(2);
-        const uint8_t stored[5] = {1, uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)};
+        const uint8_t stored[5] = {1, uint8_t(length), uint8_t(length >> 8), uint8_t(~length),
+                                   uint8_t(~length >> 8)};
         compressed_.insert(compressed_.end(), stored, stored + 5);
         compressed_.insert(compressed_.end(), pending_.begin(), pending_.end());
     }
@@ -173,7 +179,6 @@ private:
     const CabOptions& options_;
     std::FILE* store_;
     z_stream zip_{};
-    package::TGost cipher_;
     std::vector<uint8_t> pending_, compressed_;
     uint64_t folderSize_ = 0;
 };
@@ -187,48 +192,113 @@ FileSpan SpanOf(const FileRecord& file, const BlockWriter& writer) {
     const Folder& folder = writer.folders[file.folder];
     if (folder.blocks.empty()) return {folder.position, folder.position};
     auto blockAt = [&](uint64_t offset) {
-        std::size_t i = 0;
-        auto it = std::upper_bound(folder.blocks.begin(), folder.blocks.end(), offset,
-                                   [&](uint64_t value, std::size_t block) { return value < writer.blocks[block].folderOffset; });
-        i = std::size_t(it - folder.blocks.begin());
+        auto it = std::upper_bound(
+            folder.blocks.begin(), folder.blocks.end(), offset,
+            [&](uint64_t value, std::size_t block) { return value < writer.blocks[block].folderOffset; });
+        const std::size_t i = std::size_t(it - folder.blocks.begin());
         return folder.blocks[i == 0 ? 0 : i - 1];
     };
     const uint64_t end = file.offset + file.entry->size;
     return {blockAt(file.offset), blockAt(end == file.offset ? end : end - 1)};
 }
 
+// A piece of a block in a volume: the whole block, or one side of a block split between two volumes.
+struct Part {
+    std::size_t block;
+    uint32_t from, to;
+};
+
+struct Volume {
+    std::vector<Part> parts;
+    std::vector<std::size_t> emptyFolders; // folders without data blocks (empty entries only)
+};
+
+// Lays the blocks out over volumes and writes them. A folder that runs on into the next volume always ends
+// there with a split block, as readers of cabinet sets expect; an enciphered block is split at a multiple
+// of 8 bytes, so that deciphering its two parts one after the other equals deciphering it whole.
 class VolumeWriter {
 public:
-    VolumeWriter(const BlockWriter& writer, const CabOptions& options) : writer_(writer), options_(options) {
-        for (const FileRecord& file : writer.files) spans_.push_back(SpanOf(file, writer));
+    VolumeWriter(const BlockWriter& writer, const CabOptions& options)
+        : writer_(writer), options_(options), filesOfBlock_(writer.blocks.size()) {
+        for (std::size_t i = 0; i < writer.files.size(); ++i) {
+            spans_.push_back(SpanOf(writer.files[i], writer));
+            if (writer.folders[writer.files[i].folder].blocks.empty()) continue;
+            for (std::size_t b = spans_[i].first; b <= spans_[i].last; ++b) filesOfBlock_[b].push_back(i);
+        }
     }
 
-    // The block ranges [first, end) of the volumes.
-    std::vector<std::pair<std::size_t, std::size_t>> Plan() const {
+    std::vector<Volume> Plan() const {
+        std::vector<Volume> volumes(1);
         const std::size_t total = writer_.blocks.size();
-        if (!options_.volumeSize) return {{0, total}};
-        std::vector<std::pair<std::size_t, std::size_t>> volumes;
-        std::size_t first = 0;
-        do {
-            const int number = int(volumes.size()) + 1;
-            std::size_t end = first;
-            uint64_t data = 0;
-            while (end < total) {
-                const uint64_t next = data + 8 + writer_.blocks[end].compressedSize;
-                if (end > first && HeaderSize(first, end + 1, number) + next > options_.volumeSize) break;
-                data = next;
-                ++end;
+        // Room kept free so that a split always leaves a part of at least 8 bytes within the size.
+        constexpr uint64_t kSlack = 64;
+        const uint64_t capacity = options_.volumeSize ? options_.volumeSize - kSlack : UINT64_MAX;
+        uint64_t used = FixedHeaderSize();
+        std::vector<std::size_t> countedIn(writer_.files.size(), SIZE_MAX);
+        std::size_t lastFolder = SIZE_MAX;
+        for (std::size_t b = 0; b < total; ++b) {
+            const uint32_t size = writer_.blocks[b].compressedSize;
+            uint32_t from = 0;
+            while (from < size) {
+                Volume& volume = volumes.back();
+                const std::size_t index = volumes.size() - 1;
+                uint64_t growth = 0;
+                if (FolderOfBlock(b) != lastFolder) growth += 8;
+                for (std::size_t file : filesOfBlock_[b])
+                    if (countedIn[file] != index) growth += 17 + writer_.files[file].entry->name.size();
+                const uint64_t room = capacity > used + growth ? capacity - used - growth : 0;
+                const uint32_t left = size - from;
+                const bool startsFolder = from == 0 && FolderOfBlock(b) != lastFolder;
+                if (8 + uint64_t(left) > room && !volume.parts.empty() && startsFolder) {
+                    volumes.emplace_back(); // a new folder starts in the next volume; nothing is split
+                    used = FixedHeaderSize();
+                    lastFolder = SIZE_MAX;
+                    continue;
+                }
+                uint32_t take = left;
+                if (8 + uint64_t(left) > room) {
+                    take = uint32_t(std::max<uint64_t>(room > 8 ? room - 8 : 0, 8));
+                    if (options_.key) take = std::max<uint32_t>(take / 8 * 8, 8);
+                    take = std::min(take, left);
+                }
+                volume.parts.push_back({b, from, from + take});
+                used += growth + 8 + take;
+                for (std::size_t file : filesOfBlock_[b]) countedIn[file] = index;
+                lastFolder = FolderOfBlock(b);
+                from += take;
+                if (from < size) {
+                    volumes.emplace_back();
+                    used = FixedHeaderSize();
+                    lastFolder = SIZE_MAX;
+                }
             }
-            volumes.push_back({first, end});
-            first = end;
-        } while (first < total);
+        }
+        // Folders without blocks go with the volume of the block that follows them.
+        for (std::size_t f = 0; f < writer_.folders.size(); ++f) {
+            if (!writer_.folders[f].blocks.empty()) continue;
+            std::size_t target = volumes.size() - 1;
+            for (std::size_t v = 0; v < volumes.size(); ++v)
+                for (const Part& part : volumes[v].parts)
+                    if (part.block == writer_.folders[f].position && part.from == 0)
+                        target = std::min(target, v);
+            volumes[target].emptyFolders.push_back(f);
+        }
         return volumes;
     }
 
-    void Write(std::FILE* out, std::size_t first, std::size_t end, int number, int count) {
-        const bool hasPrevious = number > 1, hasNext = number < count;
-        const auto parts = FolderParts(first, end, number == count);
-        const auto files = FilesIn(first, end, number == count);
+    void Write(std::FILE* out, const std::vector<Volume>& plan, std::size_t index) {
+        const Volume& volume = plan[index];
+        const int number = int(index) + 1, count = int(plan.size());
+        // The folders of this volume in order, with their parts.
+        std::map<std::size_t, std::vector<const Part*>> folders;
+        for (std::size_t f : volume.emptyFolders) folders[f];
+        for (const Part& part : volume.parts) folders[FolderOfBlock(part.block)].push_back(&part);
+        std::map<std::size_t, uint16_t> localIndex;
+        for (const auto& [folder, parts] : folders) localIndex.emplace(folder, uint16_t(localIndex.size()));
+        std::vector<std::size_t> files;
+        for (std::size_t i = 0; i < writer_.files.size(); ++i)
+            if (Contains(volume, i)) files.push_back(i);
+
         std::string header;
         for (uint8_t byte : package::kScrambledCabinetSignature) header += char(byte ^ package::kScrambleKey);
         const std::size_t cbCabinetAt = header.size();
@@ -239,34 +309,40 @@ public:
         Put32(header, 0);
         header += char(3);
         header += char(1);
-        Put16(header, uint32_t(parts.size()));
+        Put16(header, uint32_t(folders.size()));
         Put16(header, uint32_t(files.size()));
-        Put16(header, (hasPrevious ? 1 : 0) | (hasNext ? 2 : 0));
+        Put16(header, (number > 1 ? 1 : 0) | (number < count ? 2 : 0));
         Put16(header, options_.setId);
         Put16(header, uint32_t(number - 1));
-        for (int neighbour : {hasPrevious ? number - 1 : 0, hasNext ? number + 1 : 0}) {
-            if (!neighbour) continue;
+        for (int neighbour : {number - 1, number + 1}) {
+            if (neighbour < 1 || neighbour > count) continue;
             const std::string name = options_.volumeName(neighbour);
             header += name + '\0' + name + '\0';
         }
         std::vector<std::size_t> folderAt;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (const auto& [folder, parts] : folders) {
             folderAt.push_back(header.size());
             Put32(header, 0);
-            Put16(header, uint32_t(parts[i].end - parts[i].first));
+            Put16(header, uint32_t(parts.size()));
             Put16(header, options_.compression == Compression::Mszip ? 1 : 0);
         }
         const uint32_t coffFiles = uint32_t(header.size());
-        for (std::size_t index : files) {
-            const FileRecord& file = writer_.files[index];
-            const bool fromPrevious = spans_[index].first < first, toNext = spans_[index].last >= end;
-            uint16_t folder = 0;
-            for (std::size_t i = 0; i < parts.size(); ++i)
-                if (parts[i].folder == file.folder) folder = uint16_t(i);
+        const Part* first = volume.parts.empty() ? nullptr : &volume.parts.front();
+        const Part* last = volume.parts.empty() ? nullptr : &volume.parts.back();
+        for (std::size_t i : files) {
+            const FileRecord& file = writer_.files[i];
+            const bool hasBlocks = !writer_.folders[file.folder].blocks.empty();
+            const bool fromPrevious =
+                hasBlocks && first &&
+                (spans_[i].first < first->block || (spans_[i].first == first->block && first->from > 0));
+            const bool toNext = hasBlocks && last &&
+                                (spans_[i].last > last->block ||
+                                 (spans_[i].last == last->block && last->to < BlockSize(last->block)));
+            uint16_t folder = localIndex[file.folder];
             if (fromPrevious || toNext)
                 folder = fromPrevious && toNext ? kPreviousAndNext : fromPrevious ? kFromPrevious : kToNext;
             Put32(header, uint32_t(file.entry->size));
-            Put32(header, uint32_t(file.offset - chainBase_[file.folder]));
+            Put32(header, uint32_t(file.offset));
             Put16(header, folder);
             Put16(header, file.entry->date);
             Put16(header, file.entry->time);
@@ -274,97 +350,81 @@ public:
             header += file.entry->name + '\0';
         }
         uint64_t offset = header.size();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            header.replace(folderAt[i], 4, Le32(uint32_t(offset)));
-            for (std::size_t b = parts[i].first; b < parts[i].end; ++b) offset += 8 + writer_.blocks[b].compressedSize;
+        std::size_t f = 0;
+        for (const auto& [folder, parts] : folders) {
+            const std::string start = Le32(uint32_t(offset));
+            header.replace(folderAt[f++], 4, start);
+            for (const Part* part : parts) offset += 8 + part->to - part->from;
         }
         if (offset > 0xFFFFFFFFull) throw std::runtime_error("a cabinet would be larger than 4 GiB");
         header.replace(cbCabinetAt, 4, Le32(uint32_t(offset)));
         header.replace(coffFilesAt, 4, Le32(coffFiles));
         WriteAll(out, header.data(), header.size());
-        std::vector<uint8_t> data;
-        for (const Part& part : parts)
-            for (std::size_t b = part.first; b < part.end; ++b) WriteBlock(out, writer_.blocks[b], data);
+        for (const Part& part : volume.parts) WritePart(out, part);
     }
 
 private:
-    struct Part {
-        std::size_t folder, first, end;
-    };
-
     static std::string Le32(uint32_t value) {
         std::string out;
         Put32(out, value);
         return out;
     }
 
-    bool Inside(std::size_t position, std::size_t first, std::size_t end, bool last) const {
-        return (position >= first && position < end) || (last && position == end);
+    uint64_t FixedHeaderSize() const { return 36 + 2 * (2 * options_.volumeName(1).size() + 8); }
+    std::size_t FolderOfBlock(std::size_t block) const { return blockFolder_.at(block); }
+    uint32_t BlockSize(std::size_t block) const { return writer_.blocks[block].compressedSize; }
+
+    bool Contains(const Volume& volume, std::size_t file) const {
+        if (writer_.folders[writer_.files[file].folder].blocks.empty())
+            return std::find(volume.emptyFolders.begin(), volume.emptyFolders.end(),
+                             writer_.files[file].folder) != volume.emptyFolders.end();
+        for (const Part& part : volume.parts)
+            if (part.block >= spans_[file].first && part.block <= spans_[file].last) return true;
+        return false;
     }
 
-    std::vector<Part> FolderParts(std::size_t first, std::size_t end, bool last) {
-        std::vector<Part> parts;
-        for (std::size_t f = 0; f < writer_.folders.size(); ++f) {
-            const Folder& folder = writer_.folders[f];
-            if (folder.blocks.empty()) {
-                if (Inside(folder.position, first, end, last)) parts.push_back({f, 0, 0}), chainBase_[f] = 0;
-                continue;
-            }
-            const std::size_t a = std::max(first, folder.blocks.front()), b = std::min(end, folder.blocks.back() + 1);
-            if (a >= b) continue;
-            parts.push_back({f, a, b});
-            // A folder continued from the previous volume stays one folder only when a file runs across the
-            // boundary; otherwise this part starts afresh (MSZIP blocks are independent of each other).
-            const bool continued = a > folder.blocks.front();
-            bool spanned = false;
-            for (std::size_t i = 0; continued && i < writer_.files.size(); ++i)
-                spanned |= writer_.files[i].folder == f && spans_[i].first < a && spans_[i].last >= a;
-            if (!continued) chainBase_[f] = 0;
-            else if (!spanned) chainBase_[f] = writer_.blocks[a].folderOffset;
-        }
-        return parts;
-    }
-
-    std::vector<std::size_t> FilesIn(std::size_t first, std::size_t end, bool last) const {
-        std::vector<std::size_t> files;
-        for (std::size_t i = 0; i < writer_.files.size(); ++i) {
-            const FileSpan& span = spans_[i];
-            const bool empty = writer_.files[i].entry->size == 0;
-            if (empty ? Inside(span.first, first, end, last) || (span.first < end && span.first >= first)
-                      : span.first < end && span.last >= first)
-                files.push_back(i);
-        }
-        return files;
-    }
-
-    void WriteBlock(std::FILE* out, const Block& block, std::vector<uint8_t>& data) {
-        data.resize(block.compressedSize);
+    void WritePart(std::FILE* out, const Part& part) {
+        const Block& block = writer_.blocks[part.block];
+        data_.resize(block.compressedSize);
         if (std::fseek(writer_.Store(), long(block.storeOffset), SEEK_SET) != 0 ||
-            std::fread(data.data(), 1, data.size(), writer_.Store()) != data.size())
+            std::fread(data_.data(), 1, data_.size(), writer_.Store()) != data_.size())
             throw std::runtime_error("cannot read the scratch file");
+        uint8_t* bytes = data_.data() + part.from;
+        const uint32_t length = part.to - part.from;
+        const bool whole = part.from == 0 && part.to == block.compressedSize;
+        std::string sizes;
+        Put16(sizes, length);
+        Put16(sizes, part.to == block.compressedSize ? block.uncompressedSize : 0);
+        // Checksums cover the compressed bytes before they are enciphered: the reader deciphers first.
+        uint32_t checksum = block.checksum;
+        if (!whole)
+            checksum =
+                Checksum(reinterpret_cast<const uint8_t*>(sizes.data()), 4, Checksum(bytes, length, 0));
+        if (options_.key) {
+            const Folder& folder = writer_.folders[FolderOfBlock(part.block)];
+            if (part.from == 0 && folder.blocks.front() == part.block)
+                cipher_.GostInit(std::string_view(reinterpret_cast<const char*>(options_.key->data()), 32));
+            cipher_.GostEncrypt(bytes, bytes, length);
+        }
         std::string header;
-        Put32(header, block.checksum);
-        Put16(header, block.compressedSize);
-        Put16(header, block.uncompressedSize);
+        Put32(header, checksum);
+        header += sizes;
         WriteAll(out, header.data(), header.size());
-        WriteAll(out, data.data(), data.size());
-    }
-
-    uint64_t HeaderSize(std::size_t first, std::size_t end, int number) const {
-        uint64_t size = 36 + 2 * (2 * options_.volumeName(number + 1).size() + 2);
-        std::size_t folders = 0;
-        for (const Folder& folder : writer_.folders)
-            folders += folder.blocks.empty() || (folder.blocks.back() >= first && folder.blocks.front() < end);
-        size += 8 * folders;
-        for (std::size_t i = 0; i < writer_.files.size(); ++i)
-            if (spans_[i].first < end && spans_[i].last >= first) size += 17 + writer_.files[i].entry->name.size();
-        return size;
+        WriteAll(out, bytes, length);
     }
 
     const BlockWriter& writer_;
     const CabOptions& options_;
     std::vector<FileSpan> spans_;
-    std::map<std::size_t, uint64_t> chainBase_;
+    std::vector<std::vector<std::size_t>> filesOfBlock_;
+    std::map<std::size_t, std::size_t> blockFolder_ = [this] {
+        std::map<std::size_t, std::size_t> map;
+        for (std::size_t f = 0; f < writer_.folders.size(); ++f)
+            for (std::size_t b : writer_.folders[f].blocks) map[b] = f;
+        return map;
+    }();
+    package::TGost cipher_;
+    std::vector<uint8_t> data_;
 };
 
 } // namespace
@@ -378,10 +438,10 @@ CabResult WriteCabinet(const std::vector<CabEntry>& entries, const CabOptions& o
     writer.Finish();
     std::fflush(writer.Store());
     VolumeWriter volumes(writer, options);
-    const auto plan = volumes.Plan();
+    const std::vector<Volume> plan = volumes.Plan();
     for (std::size_t v = 0; v < plan.size(); ++v) {
         std::FILE* target = v == 0 ? out : openVolume(int(v) + 1);
-        volumes.Write(target, plan[v].first, plan[v].second, int(v) + 1, int(plan.size()));
+        volumes.Write(target, plan, v);
         if (v > 0 && std::fclose(target) != 0) throw std::runtime_error("cannot write a volume");
     }
     return {done, int(plan.size())};

@@ -41,19 +41,26 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (word == "--engine") options.engine = ValueOf(words, i);
+        if (word == "--engine")
+            options.engine = ValueOf(words, i);
         else if (word == "--password") {
             options.password = ValueOf(words, i);
             if (options.password.empty()) throw UsageError("--password needs a non-empty password");
-        } else if (word == "--scramble") options.scramble = true;
-        else if (word == "--no-preparation-window") options.noPreparationWindow = true;
-        else if (word == "--silent-preparation") options.silentPreparation = true;
+        } else if (word == "--scramble")
+            options.scramble = true;
+        else if (word == "--no-preparation-window")
+            options.noPreparationWindow = true;
+        else if (word == "--silent-preparation")
+            options.silentPreparation = true;
         else if (word == "--compression") {
             const std::string kind = ValueOf(words, i);
-            if (kind == "none") options.compression = Compression::None;
-            else if (kind == "mszip") options.compression = Compression::Mszip;
-            else throw UsageError("--compression is none or mszip (the engine also reads LZX and Quantum, "
-                                  "but no packager writes them)");
+            if (kind == "none")
+                options.compression = Compression::None;
+            else if (kind == "mszip")
+                options.compression = Compression::Mszip;
+            else
+                throw UsageError("--compression is none or mszip (the engine also reads LZX and Quantum, "
+                                 "but no packager writes them)");
         } else if (word == "--volume-size") {
             const std::string text = ValueOf(words, i);
             try {
@@ -67,8 +74,10 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
             const std::size_t equals = assignment.find('=');
             if (equals == 0 || equals == std::string::npos) throw UsageError("--var needs NAME=VALUE");
             options.variables.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
-        } else if (word.starts_with("--")) throw UsageError("unknown option " + word);
-        else positional.push_back(word);
+        } else if (word.starts_with("--"))
+            throw UsageError("unknown option " + word);
+        else
+            positional.push_back(word);
     }
     if (positional.size() != 2) throw UsageError("expected PROJECT_FOLDER and OUTPUT");
     options.projectFolder = positional[0];
@@ -76,7 +85,8 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
     if (options.engine.empty()) {
         std::error_code error;
         const fs::path self = fs::canonical("/proc/self/exe", error);
-        options.engine = ((error ? fs::path(program).parent_path() : self.parent_path()) / "tarnwick-setup").string();
+        options.engine =
+            ((error ? fs::path(program).parent_path() : self.parent_path()) / "tarnwick-setup").string();
     }
     return options;
 }
@@ -112,7 +122,8 @@ int Run(const std::vector<std::string>& words, const char* program) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + 1, argv + argc);
-    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) return std::fputs(tw::pack::kUsage, stdout), 0;
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h"))
+        return std::fputs(tw::pack::kUsage, stdout), 0;
     try {
         return tw::pack::Run(words, argv[0]);
     } catch (const tw::pack::UsageError& error) {

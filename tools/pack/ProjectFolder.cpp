@@ -54,8 +54,9 @@ std::string VersionText(const fs::path& path) {
     HostSource source(path);
     const auto info = platform::ReadVersionResource(source);
     if (!info) return "";
-    return std::to_string(info->fileVersionMS >> 16) + "." + std::to_string(info->fileVersionMS & 0xFFFF) + "." +
-           std::to_string(info->fileVersionLS >> 16) + "." + std::to_string(info->fileVersionLS & 0xFFFF);
+    return std::to_string(info->fileVersionMS >> 16) + "." + std::to_string(info->fileVersionMS & 0xFFFF) +
+           "." + std::to_string(info->fileVersionLS >> 16) + "." +
+           std::to_string(info->fileVersionLS & 0xFFFF);
 }
 
 CabEntry FileEntry(const std::string& name, const fs::path& path) {
@@ -106,14 +107,16 @@ std::vector<fs::path> FilesBelow(const fs::path& root) {
 // The presetup pictures and the plug-in folders of a package: "plugins\<n>\...".
 void AddPresetupFiles(const fs::path& folder, PackagePlan& plan) {
     for (const char* picture : {"presetup.bmp", "presetup.rgn", "splash.bmp", "splash.rgn"})
-        if (fs::is_regular_file(folder / picture)) plan.presetup.push_back(FileEntry(picture, folder / picture));
+        if (fs::is_regular_file(folder / picture))
+            plan.presetup.push_back(FileEntry(picture, folder / picture));
     for (const fs::path& file : FilesBelow(folder / "plugins"))
         plan.presetup.push_back(FileEntry("plugins\\" + CabName(file), folder / "plugins" / file));
 }
 
 std::string AttributeOf(const xml::TXMLTag& tag, std::string_view name) {
     for (const std::string& attribute : tag.Attributes)
-        if (SameText(xml::AttributeName(attribute), name)) return xml::UnescapeAttributeValue(xml::AttributeValue(attribute));
+        if (SameText(xml::AttributeName(attribute), name))
+            return xml::UnescapeAttributeValue(xml::AttributeValue(attribute));
     return "";
 }
 
@@ -165,7 +168,8 @@ void AddComponentFiles(const project::TtwComponent& component, const fs::path& r
         }
         const fs::path base = src.parent_path();
         for (const fs::path& file : all)
-            if (file.string().starts_with(base.string()) && platform::MatchesMask(file.filename().string(), src.filename().string()))
+            if (file.string().starts_with(base.string()) &&
+                platform::MatchesMask(file.filename().string(), src.filename().string()))
                 take(file);
     }
     for (const fs::path& file : all) take(file);
@@ -189,8 +193,10 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
     xml::TXMLTag projectTag, languagesTag;
     projectTag.LoadFromText(projectText);
     languagesTag.LoadFromText(languagesText);
-    if (!SameText(projectTag.Name(), "tw2project")) throw std::runtime_error("project.xml: the root element is not tw2project");
-    if (!SameText(languagesTag.Name(), "languages")) throw std::runtime_error("languages.xml: the root element is not languages");
+    if (!SameText(projectTag.Name(), "tw2project"))
+        throw std::runtime_error("project.xml: the root element is not tw2project");
+    if (!SameText(languagesTag.Name(), "languages"))
+        throw std::runtime_error("languages.xml: the root element is not languages");
     project::TtwMainDatabase database;
     database.LoadFromText(projectText, "tw2project");
 

@@ -28,7 +28,9 @@ File OpenForWriting(const std::string& path) {
     return file;
 }
 
-int64_t Position(std::FILE* file) { return int64_t(std::ftell(file)); }
+int64_t Position(std::FILE* file) {
+    return int64_t(std::ftell(file));
+}
 
 void Write(std::FILE* file, const std::string& bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())

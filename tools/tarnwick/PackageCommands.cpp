@@ -22,9 +22,10 @@ package::TPackageTail ReadTail(const std::string& file) {
 
 std::string FlagNames(uint32_t flags) {
     std::string names;
-    const std::pair<uint32_t, const char*> known[] = {{package::pfScrambled, "scrambled"},
-                                                      {package::pfNoPreparationWindow, "no-preparation-window"},
-                                                      {package::pfSilentPreparation, "silent-preparation"}};
+    const std::pair<uint32_t, const char*> known[] = {
+        {package::pfScrambled, "scrambled"},
+        {package::pfNoPreparationWindow, "no-preparation-window"},
+        {package::pfSilentPreparation, "silent-preparation"}};
     for (const auto& [bit, name] : known)
         if (flags & bit) names += (names.empty() ? "" : ", ") + std::string(name);
     return names.empty() ? "none" : names;
@@ -51,7 +52,8 @@ int PackageInfo(const Arguments& words) {
     const std::string& file = arguments[0];
     const package::TPackageTail tail = ReadTail(file);
     if (!tail.markerFound) {
-        std::fprintf(stderr, "tarnwick: %s: no package marker in the last 64 KiB: not a setup or package file\n",
+        std::fprintf(stderr,
+                     "tarnwick: %s: no package marker in the last 64 KiB: not a setup or package file\n",
                      file.c_str());
         return 1;
     }
@@ -108,12 +110,12 @@ int PackageExtract(const Arguments& words) {
     return 1;
 }
 
-const Registration packageInfo{"package info", "FILE",
-                               "header, flags, trailer variables and the cabinets' entries of a setup or package file",
-                               PackageInfo};
-const Registration packageExtract{"package extract", "FILE SECTION DIR [--password P]",
-                                  "extract cabinet SECTION (0 presetup, 1 payload) of a package as the engine does",
-                                  PackageExtract};
+const Registration packageInfo{
+    "package info", "FILE",
+    "header, flags, trailer variables and the cabinets' entries of a setup or package file", PackageInfo};
+const Registration packageExtract{
+    "package extract", "FILE SECTION DIR [--password P]",
+    "extract cabinet SECTION (0 presetup, 1 payload) of a package as the engine does", PackageExtract};
 
 } // namespace
 
