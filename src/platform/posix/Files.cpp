@@ -110,6 +110,10 @@ bool IsReadOnly(const struct stat& info) {
 
 } // namespace
 
+std::unique_ptr<FileHandle> posix::MakeFileHandle(int fd) {
+    return std::make_unique<PosixFile>(fd);
+}
+
 std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, uint32_t share,
                                        uint32_t disposition, uint32_t attributes) {
     const std::string host = HostPathOf(path);
