@@ -1,5 +1,6 @@
-// The evaluator's functions on parameter blocks: scripts read and answer messages through them.
+// The evaluator's functions on parameter blocks and messages: scripts read, answer and send messages.
 #include "plugins/TWMessages.h"
+#include "plugins/TWPlugins.h"
 #include "script/Evaluator.h"
 #include "script/EvaluatorValues.h"
 
@@ -49,6 +50,15 @@ void InstallMessageFunctions(script::TtwEvaluator& evaluator, TtwMessageParamsBl
     install("DestroyParamsBlock", 1, [](TtwMessageParamsBlocks& b, const TnvArguments& args, std::string&) {
         b.DestroyBlock(Number(args[0]));
     });
+}
+
+void InstallSendMessageFunction(script::TtwEvaluator& evaluator, TPluginList& list) {
+    evaluator.SetBuiltinHandler(
+        "SendMessage", 5, [&list](const TnvArguments& args, TnvEvalContext&, std::string& result) {
+            const int32_t message = list.Messages().Register(args[0]);
+            result = std::to_string(list.Dispatch(0, message, Number(args[1]), Number(args[2]),
+                                                  args[4].starts_with('1'), args[3].starts_with('1')));
+        });
 }
 
 } // namespace tw::plugins

@@ -1,0 +1,143 @@
+// A test plug-in that writes down every message it receives and answers as a script tells it.
+//
+// Its name (PluginName and PluginTitle) is its file name without folder and extension, so copies of
+// "recorder.dll" under other names serve other plug-in definitions. It reads two environment variables:
+//   TW_RECORDER_LOG     the file to which one line per message is appended:
+//                       "NAME NUMBER MESSAGE PARAM..." with each parameter as s:"text", i:N or b:0/1
+//   TW_RECORDER_SCRIPT  a file of rules, one a line: "PLUGIN MESSAGE ACTION [ARGUMENT...]", where PLUGIN and
+//                       MESSAGE may be "*"; the first rule that matches a message decides. Actions:
+//                         answer N            return N
+//                         throw               raise an exception from the handler
+//                         hang                never return
+//                         send NAME [TEXT...] send NAME (broadcast clear) with the texts as string parameters
+//                                             through the function table; the result is logged
+//                         broadcast NAME [TEXT...]  the same with the broadcast flag set
+//                       and for MESSAGE "GetPluginInfo": "engine N" asks for engine version N.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tarnwick/plugin.h"
+
+namespace {
+
+TtwStartupInfo engine{};
+std::string pluginName;
+
+struct Rule {
+    std::string plugin, message, action;
+    std::vector<std::string> arguments;
+};
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+std::string OwnName() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&OwnName), &info) || !info.dli_fname) return "Recorder";
+    std::string file = info.dli_fname;
+    file = file.substr(file.find_last_of('/') + 1);
+    return file.substr(0, file.find('.'));
+}
+
+std::vector<Rule> ReadRules() {
+    std::vector<Rule> rules;
+    const char* path = std::getenv("TW_RECORDER_SCRIPT");
+    if (!path) return rules;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        Rule rule;
+        if (!(words >> rule.plugin >> rule.message >> rule.action) || rule.plugin[0] == '#') continue;
+        for (std::string word; words >> word;) rule.arguments.push_back(word);
+        rules.push_back(rule);
+    }
+    return rules;
+}
+
+const Rule* FindRule(const std::string& message) {
+    static const std::vector<Rule> rules = ReadRules();
+    for (const Rule& rule : rules)
+        if ((rule.plugin == "*" || SameText(rule.plugin, pluginName)) &&
+            (rule.message == "*" || SameText(rule.message, message)))
+            return &rule;
+    return nullptr;
+}
+
+void Log(const std::string& line) {
+    const char* path = std::getenv("TW_RECORDER_LOG");
+    if (!path) return;
+    if (FILE* file = std::fopen(path, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+std::string Describe(int32_t block) {
+    std::string text;
+    if (!engine.GetParamCount) return text;
+    for (int32_t i = 0; i < engine.GetParamCount(block); ++i) {
+        switch (engine.GetParamType(block, i)) {
+        case 1:
+            text += " i:" + std::to_string(engine.GetParamInt(block, i));
+            break;
+        case 2:
+            text += std::string(" b:") + (engine.GetParamBool(block, i) ? "1" : "0");
+            break;
+        default:
+            text += std::string(" s:\"") + engine.GetParamStr(block, i) + "\"";
+        }
+    }
+    return text;
+}
+
+int32_t Send(const Rule& rule, bool broadcast) {
+    if (rule.arguments.empty()) return 0;
+    const int32_t block = rule.arguments.size() > 1 ? engine.CreateParamsBlock() : 0;
+    for (std::size_t i = 1; i < rule.arguments.size(); ++i)
+        engine.AddParamStr(block, rule.arguments[i].c_str());
+    const int32_t result =
+        engine.SendMessageByName(engine.PluginID, rule.arguments[0].c_str(), block, 0, broadcast, block != 0);
+    Log(pluginName + " sent " + rule.arguments[0] + " = " + std::to_string(result));
+    return result;
+}
+
+int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBlock, int32_t) {
+    Log(pluginName + " " + std::to_string(message) + " " + name + Describe(inputBlock));
+    const Rule* rule = FindRule(name);
+    if (!rule) return 0;
+    if (rule->action == "answer") return rule->arguments.empty() ? 0 : std::atoi(rule->arguments[0].c_str());
+    if (rule->action == "throw") throw std::runtime_error("the script asked for an exception");
+    if (rule->action == "hang")
+        for (;;) pause();
+    if (rule->action == "send") Send(*rule, false);
+    if (rule->action == "broadcast") Send(*rule, true);
+    return 0;
+}
+
+} // namespace
+
+TW_PLUGIN_EXPORT void TW_CALL GetPluginInfo(TtwPluginInfo* info) {
+    pluginName = OwnName();
+    std::snprintf(info->PluginName, sizeof info->PluginName, "%s", pluginName.c_str());
+    std::snprintf(info->PluginTitle, sizeof info->PluginTitle, "%s", pluginName.c_str());
+    info->RequiredEngineVersion = TW_ENGINE_VERSION;
+    if (const Rule* rule = FindRule("GetPluginInfo");
+        rule && rule->action == "engine" && !rule->arguments.empty())
+        info->RequiredEngineVersion = std::strtol(rule->arguments[0].c_str(), nullptr, 0);
+    info->MessageHandler = HandleMessage;
+}
+
+TW_PLUGIN_EXPORT void TW_CALL SetStartupInfo(const TtwStartupInfo* info) {
+    engine = *info;
+}
