@@ -1,6 +1,7 @@
 // The Windows shell of the machine: special folders and opening files (ShellExecuteEx).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,5 +44,10 @@ struct ShellExecuteInfo {
 // Opens a file: a program is started; a document or folder is opened by the program that shows it, which
 // gives no process to wait for. False with the last error set (ERROR_FILE_NOT_FOUND for a missing file).
 bool ShellExecuteEx(ShellExecuteInfo& info);
+
+// ShellExecute with the default verb and no owner window: above 32 on success, otherwise the shell's error
+// code (0 out of resources, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_BAD_FORMAT, ...).
+intptr_t ShellExecute(std::string_view file, std::string_view parameters, std::string_view directory,
+                      int show);
 
 } // namespace tw::platform

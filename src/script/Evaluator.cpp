@@ -9,8 +9,13 @@
 #include "platform/AsciiCase.h"
 #include "platform/MessageBox.h"
 #include "project/ParseText.h"
+#include "script/CallDLLFunction.h"
+#include "script/ComponentFunctions.h"
 #include "script/EvaluatorFunctions.h"
 #include "script/EvaluatorValues.h"
+#include "script/FileFunctions.h"
+#include "script/MachineFunctions.h"
+#include "script/RegistryFunctions.h"
 #include "script/StringFunctions.h"
 
 namespace tw::script {
@@ -138,6 +143,11 @@ TtwEvaluator::TtwEvaluator() {
     OperatorChars.reset('%');
     for (const OperatorEntry& entry : kOperators) AddOperator(entry.name, entry.arity, entry.priority);
     RegisterBuiltinFunctions(*this);
+    InstallComponentFunctions(*this);
+    InstallFileFunctions(*this);
+    InstallRegistryFunctions(*this);
+    InstallMachineFunctions(*this);
+    InstallCallDLLFunction(*this);
 }
 
 std::string TtwEvaluator::Evaluate(project::TtwContext database, int32_t pluginID,

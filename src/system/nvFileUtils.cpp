@@ -2,6 +2,7 @@
 #include "system/nvFileUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -112,6 +113,12 @@ std::string GetShortPath(std::string_view path) {
 
 TDateTime FileTimeToDateTime(FileTime utc) {
     return double(FileTimeToLocalFileTime(utc)) / kFileTimeUnitsPerDay - kDaysFrom1601To1899;
+}
+
+SystemTime DateTimeToSystemTime(TDateTime value) {
+    // Whole seconds, so that 23:59:59.9995 does not print as 24:00:00.
+    const double seconds = std::round((value + kDaysFrom1601To1899) * 86400.0);
+    return FileTimeToSystemTime(FileTime(seconds) * 10000000);
 }
 
 TDateTime GetFileDate(std::string_view path) {

@@ -11,6 +11,7 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Files.h"
+#include "platform/Time.h"
 
 namespace tw::system {
 
@@ -34,6 +35,8 @@ std::string GetShortPath(std::string_view path);
 // The last write time (to two seconds, as file listings give it), 0 when the file does not exist.
 TDateTime GetFileDate(std::string_view path);
 TDateTime FileTimeToDateTime(platform::FileTime utc);
+// The calendar date and time of a date-time, to the nearest second (days from 1 January 1601 on).
+platform::SystemTime DateTimeToSystemTime(TDateTime value);
 bool DeleteFileForced(std::string_view path);
 bool WildcardPresent(std::string_view text);
 

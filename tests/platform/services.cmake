@@ -1,5 +1,5 @@
 # The machine's services beyond files and registry: message boxes, masks, directory search, times, disk space,
-# processes and the shell, the main thread's queue, restarts.
+# processes and the shell, the main thread's queue, restarts, guarded calls and named mutexes.
 tw_add_test_suite(tests_platform_services
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/MessageBoxTest.cpp
@@ -9,4 +9,6 @@ tw_add_test_suite(tests_platform_services
     ${CMAKE_CURRENT_SOURCE_DIR}/DiskSpaceTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/ProcessTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/RestartTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/GuardedCallTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/MutexTest.cpp
   DEPENDS tw_platform)

@@ -1,6 +1,7 @@
 // `tarnwick eval`, `tarnwick expand` and `tarnwick actions` as an author runs them.
 #include <gtest/gtest.h>
 
+#include "platform/Mutex.h"
 #include "support/TempMachine.h"
 #include "tools/ToolRunner.h"
 
@@ -60,6 +61,42 @@ TEST_F(ScriptCommands, ActionsRunsAScript) {
     EXPECT_EQ(result.err.rfind("Unknown function.", 0), 0u) << result.err;
     result = RunTarnwick({"actions", Write("r.xml", "<tw2project/>")});
     EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(ScriptCommands, EvalAndActionsReachTheMachine) {
+    TempMachine machine;
+    WriteHostFile(machine.HostPath("lib/calltest.dll"), ReadHostFile(TW_BINARY_DIR "/plugins/calltest.dll"));
+    auto held = platform::CreateMutex("Held by the test");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"SaveFile('C:\\out.txt', 'saved') & FileExists('C:\\out.txt')", "1"},
+        {"LoadFile('c:\\OUT.TXT') & FileSize('C:\\out.txt')", "saved5"},
+        {"SetRegParam('HKLM\\Software\\Tool', 'V', 7, 1)", "1"},
+        {"GetRegParam('HKLM\\Software\\Tool', 'V', '')", "7"},
+        {"CallDLL('C:\\lib\\calltest.dll', 'Add', 0, 2, 40, 2, 2)", "42"},
+        {"MutexExists('Held by the test') & MutexExists('Free')", "10"},
+        {"Execute('C:\\none.exe', '', '', 0, 1)", "-1"},
+    };
+    for (const auto& [expression, result] : cases) {
+        ToolResult run = RunTarnwick({"--machine", machine.Folder(), "eval", expression});
+        EXPECT_EQ(run.exitCode, 0) << expression << ": " << run.err;
+        EXPECT_EQ(run.out, result + "\n") << expression;
+    }
+    // A fault inside a called library is the evaluation's error; the toolbox ends normally.
+    ToolResult crash =
+        RunTarnwick({"--machine", machine.Folder(), "eval", "CallDLL('C:\\lib\\calltest.dll', 'Crash', 0)"});
+    EXPECT_EQ(crash.exitCode, 1);
+    EXPECT_EQ(crash.err, "Exception during CallDLL execution.\rCheck function parameters.\n");
+    std::string script =
+        Write("call.xml", "<actions><action expression=\"N := 1\"/>"
+                          "<action expression=\"CallDLL('C:\\lib\\calltest.dll', 'Swap', 0, 3, 'N', 2, 9)\"/>"
+                          "<return expression=\"%N%\"/></actions>");
+    ToolResult actions = RunTarnwick({"actions", script}, {{"TARNWICK_MACHINE", machine.Folder()}});
+    EXPECT_EQ(actions.exitCode, 0) << actions.err;
+    EXPECT_EQ(actions.out, "9\n");
+    // Without a machine the functions say what is missing.
+    ToolResult none = RunTarnwick({"eval", "FileExists('C:\\out.txt')"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("no machine"), std::string::npos) << none.err;
 }
 
 } // namespace

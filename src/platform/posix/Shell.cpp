@@ -72,4 +72,18 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
     return info.process != nullptr;
 }
 
+intptr_t ShellExecute(std::string_view file, std::string_view parameters, std::string_view directory,
+                      int show) {
+    constexpr intptr_t kStarted = 42; // what Windows gives for an instance handle nowadays
+    ShellExecuteInfo info;
+    info.file = std::string(file), info.parameters = std::string(parameters);
+    info.directory = std::string(directory), info.show = show;
+    if (ShellExecuteEx(info)) return kStarted;
+    const uint32_t error = GetLastError();
+    if (error == ERROR_BAD_EXE_FORMAT) return ERROR_BAD_FORMAT;
+    if (error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME || error == ERROR_BAD_PATHNAME)
+        return ERROR_PATH_NOT_FOUND;
+    return error <= 32 ? intptr_t(error) : 0;
+}
+
 } // namespace tw::platform
