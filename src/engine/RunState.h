@@ -23,18 +23,13 @@
 
 namespace tw::engine {
 
-<<<<<<< HEAD
-// The project's notifications, sent to the plug-ins as EV_FEATURESTATECHANGED, EV_INSTALLTYPECHANGED and
-// EV_LANGUAGECHANGED.
-class TtwFeatureEvents : public project::TtwProjectNotifications {
-=======
 struct TtwRunState;
 // EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
 void ReportProgress(TtwRunState& state, const std::string& text, const std::string& itemText);
 
-// The feature notifications, sent to the plug-ins as EV_FEATURESTATECHANGED and EV_INSTALLTYPECHANGED.
-class TtwFeatureEvents : public project::TtwFeatureNotifications {
->>>>>>> main
+// The project's notifications, sent to the plug-ins as EV_FEATURESTATECHANGED, EV_INSTALLTYPECHANGED and
+// EV_LANGUAGECHANGED.
+class TtwFeatureEvents : public project::TtwProjectNotifications {
 public:
     explicit TtwFeatureEvents(TtwRunState& state) : state_(state) {}
     void FeatureStateChanged(const std::string& featureID, int state) override;
