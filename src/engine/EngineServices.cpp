@@ -32,6 +32,12 @@ bool SwitchLanguage(const std::string& lngID) {
     return true;
 }
 
+// Without the password check of the package subsystem only a project without a password accepts a password.
+bool AcceptsWithoutPassword(const std::string&) {
+    TtwRunState* state = CurrentRunState();
+    return !state || project::GetVariable(&state->Database, "PswCheckHash", "").empty();
+}
+
 int FeatureAction(const std::string& id) {
     TtwRunState* state = CurrentRunState();
     const project::TFeature* entry = state ? state->FeaturesList.FindByID(id) : nullptr;
@@ -77,6 +83,11 @@ TtwEngineServices DefaultEngineServices() {
     services.LoadStateFiles = [](const std::string&) { return Fails(); };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
+    services.WriteLogValue = [](const std::string&, const std::string&, const std::string&) {
+        return Fails();
+    };
+    services.DeleteLogRecord = [](const std::string&, const std::string&) { return Fails(); };
+    services.IsPasswordValid = AcceptsWithoutPassword;
     services.LoadMaintenanceData = BuildFeatureList;
     services.ComputeProgressTotals = Nothing;
     services.RemoveFeatures = Succeeds;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/EngineServices.h"
+#include "engine/InstallThreadControl.h"
+#include "engine/PlugImpl.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
 #include "plugins/TWPlugins.h"
@@ -70,6 +72,8 @@ struct TtwRunState {
     plugins::TPluginList Plugins{Blocks, Messages, Database};
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
+    TtwInstallThreadControl InstallThread;
+    TtwEngineCommands Commands{*this};
 };
 
 // The run state of the process while an engine runs; nullptr otherwise.
@@ -78,6 +82,9 @@ TtwRunState* CurrentRunState();
 // Sends one of the engine's events (sender 0) with a block built from the values (none: no block).
 int32_t SendEvent(TtwRunState& state, int32_t message, const std::vector<plugins::TtwParamValue>& values,
                   bool broadcast, bool freeInput);
+// The built-in functions that control the installation: AbortInstall, SuspendInstall, ResumeInstall and
+// LogOperation.
+void InstallControlFunctions(TtwRunState& state);
 // Sets Aborted and broadcasts EV_ABORTINSTALL: the one way any part of the engine stops a run.
 void AbortInstall(TtwRunState& state);
 // EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
