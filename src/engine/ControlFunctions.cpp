@@ -1,5 +1,6 @@
 // The built-in functions through which scripts control the installation and write to its log.
 #include "engine/RunState.h"
+#include "install/InstallLog.h"
 
 namespace tw::engine {
 
@@ -22,7 +23,7 @@ void InstallControlFunctions(TtwRunState& state) {
                                       });
     state.Evaluator.SetBuiltinHandler(
         "LogOperation", 3, [&state](const TnvArguments& args, TnvEvalContext&, std::string& result) {
-            state.Services.WriteLogValue(args[0], args[1], args[2]);
+            install::WriteLogValue(args[0], args[1], args[2]);
             result.clear();
         });
 }

@@ -83,10 +83,6 @@ TtwEngineServices DefaultEngineServices() {
     services.LoadStateFiles = [](const std::string&) { return Fails(); };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
-    services.WriteLogValue = [](const std::string&, const std::string&, const std::string&) {
-        return Fails();
-    };
-    services.DeleteLogRecord = [](const std::string&, const std::string&) { return Fails(); };
     services.IsPasswordValid = AcceptsWithoutPassword;
     services.LoadMaintenanceData = BuildFeatureList;
     services.ComputeProgressTotals = Nothing;

@@ -47,12 +47,6 @@ struct TtwEngineServices {
     std::function<bool(int whenStart)> RunApplications;
     // Switches on the writing of the installation log.
     std::function<void()> StartInstallLog;
-    // Writes key = value into a section of the installation log; false while the log is not active.
-    std::function<bool(const std::string& section, const std::string& key, const std::string& value)>
-        WriteLogValue;
-    // Deletes a key, or with an empty key the whole section, from the installation log; false while the log
-    // is not active.
-    std::function<bool(const std::string& section, const std::string& key)> DeleteLogRecord;
     // Whether a password passes the project's password check.
     std::function<bool(const std::string& password)> IsPasswordValid;
     // Add/remove and uninstallation: reads what the installed product recorded and, for add/remove, which

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/RunState.h"
+#include "install/InstallLog.h"
 #include "platform/AsciiCase.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
@@ -240,21 +241,14 @@ int32_t TtwEngineCommands::RegisterFunction(Request& request) {
 }
 
 int32_t TtwEngineCommands::AddLogRecord(Request& request) {
-    project::TtwContext main = &state_.Database;
-    const std::string section = project::ParseText(main, Text(request, 0));
-    const std::string record = project::ParseText(main, Text(request, 1));
-    const std::size_t equals = record.find('=');
-    if (equals == std::string::npos)
-        state_.Services.WriteLogValue(section, record, "");
-    else
-        state_.Services.WriteLogValue(section, record.substr(0, equals), record.substr(equals + 1));
+    install::WriteLogRecord(&state_.Database, Text(request, 0), Text(request, 1));
     return 0;
 }
 
 int32_t TtwEngineCommands::DeleteLogRecord(Request& request) {
     const std::string section = Text(request, 0);
     if (section.empty()) return 0;
-    return state_.Services.DeleteLogRecord(section, Text(request, 1)) ? 1 : 0;
+    return install::DeleteLogRecord(section, Text(request, 1)) ? 1 : 0;
 }
 
 } // namespace tw::engine
