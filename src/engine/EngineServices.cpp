@@ -3,6 +3,9 @@
 #include "engine/EngineServices.h"
 
 #include "engine/RunState.h"
+#include "package/DatabaseCipher.h"
+#include "package/Packages.h"
+#include "package/UnpackModule.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvUtils.h"
@@ -32,12 +35,6 @@ bool SwitchLanguage(const std::string& lngID) {
     return true;
 }
 
-// Without the password check of the package subsystem only a project without a password accepts a password.
-bool AcceptsWithoutPassword(const std::string&) {
-    TtwRunState* state = CurrentRunState();
-    return !state || project::GetVariable(&state->Database, "PswCheckHash", "").empty();
-}
-
 int FeatureAction(const std::string& id) {
     TtwRunState* state = CurrentRunState();
     const project::TFeature* entry = state ? state->FeaturesList.FindByID(id) : nullptr;
@@ -59,14 +56,23 @@ void BuildFeatureList() {
 
 TtwEngineServices DefaultEngineServices() {
     TtwEngineServices services;
-    services.WriteUnpackModule = [](const std::string&) { return Fails(); };
-    services.PreparePackage = [](project::TtwPackage&) { return Fails(); };
-    services.ExtractPackages = Fails;
-    services.LoadPackageDatabase = [](project::TtwPackage&) { return Fails(); };
-    services.LocatePackageFile = [](const std::string& file, std::string& folder) {
-        return system::GetFileSize(system::AddBackslash(folder) + file) >= 0;
+    services.WriteUnpackModule = [](const std::string& path) { return package::WriteUnpackModule(path); };
+    services.PreparePackage = [](project::TtwPackage& package) {
+        TtwRunState* state = CurrentRunState();
+        return state && package::PreparePackage(state->PackageHost.Synced(), package);
     };
-    services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
+    services.ExtractPackages = [] {
+        TtwRunState* state = CurrentRunState();
+        return state && package::ExtractPackages(state->PackageHost.Synced(), state->Database);
+    };
+    services.LoadPackageDatabase = [](project::TtwPackage& package) {
+        return package::LoadPackageDatabase(package);
+    };
+    services.LocatePackageFile = [](const std::string& file, std::string& folder) {
+        TtwRunState* state = CurrentRunState();
+        return state && package::LocatePackageFile(state->PackageHost.Synced(), file, folder);
+    };
+    services.ReadDatabaseFile = [](const std::string& path) { return package::DecryptDatabaseFile(path); };
     services.ComputePredefinedVariables = Nothing;
     services.InstalledLanguageNames = [] { return std::vector<std::pair<std::string, std::string>>(); };
     services.SetLanguage = SwitchLanguage;
@@ -83,7 +89,6 @@ TtwEngineServices DefaultEngineServices() {
     services.LoadStateFiles = [](const std::string&) { return Fails(); };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
-    services.IsPasswordValid = AcceptsWithoutPassword;
     services.LoadMaintenanceData = BuildFeatureList;
     services.ComputeProgressTotals = Nothing;
     services.RemoveFeatures = Succeeds;

@@ -17,7 +17,8 @@ class TtwPackage;
 namespace tw::engine {
 
 struct TtwEngineServices {
-    // Writes the cabinet extraction module to the path; false when the engine carries none.
+    // Writes the cabinet extraction module to the path; false, after the error box, when the engine
+    // carries none.
     std::function<bool(const std::string& path)> WriteUnpackModule;
     std::function<bool(project::TtwPackage& package)> PreparePackage;
     std::function<bool()> ExtractPackages;
@@ -47,8 +48,6 @@ struct TtwEngineServices {
     std::function<bool(int whenStart)> RunApplications;
     // Switches on the writing of the installation log.
     std::function<void()> StartInstallLog;
-    // Whether a password passes the project's password check.
-    std::function<bool(const std::string& password)> IsPasswordValid;
     // Add/remove and uninstallation: reads what the installed product recorded and, for add/remove, which
     // features to install or remove.
     std::function<void()> LoadMaintenanceData;

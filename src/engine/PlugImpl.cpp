@@ -8,6 +8,7 @@
 
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
+#include "package/Password.h"
 #include "platform/AsciiCase.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
@@ -96,7 +97,7 @@ int32_t TtwEngineCommands::Run(int32_t message, Request& request) {
     }
     case CM_SETPASSWORD: {
         const std::string password = Text(request, 0);
-        if (!state_.Services.IsPasswordValid(password)) return 1;
+        if (!package::IsPasswordValid(database, password)) return 1;
         database.Password = password;
         return 0;
     }
@@ -124,7 +125,7 @@ int32_t TtwEngineCommands::Run(int32_t message, Request& request) {
     case CM_GETINSTALLICON:
         return EngineIconHandle(Number(request, 0) != 0);
     case CM_ISPASSWORDVALID:
-        return state_.Services.IsPasswordValid(database.Password) ? 0 : 1;
+        return package::IsPasswordValid(database, database.Password) ? 0 : 1;
     case CM_CALCACTIONS:
         Append(request, script::RunActionScript(Text(request, 0), request.context, request.sender,
                                                 Number(request, 1)));

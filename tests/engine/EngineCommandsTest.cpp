@@ -10,6 +10,7 @@
 
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
+#include "package/Password.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "project/Variables.h"
@@ -213,9 +214,8 @@ TEST_F(EngineCommands, LanguagesAndPasswords) {
     EXPECT_EQ(Send(kWizard, "CM_SETPASSWORD", {"secret"}), 0) << "a project without a password";
     EXPECT_EQ(state.Database.Password, "secret");
     EXPECT_EQ(Send(kWizard, "CM_ISPASSWORDVALID", {}), 0);
-    project::SetVariable(&state.Database, "PswCheckHash", "0123");
+    project::SetVariable(&state.Database, "PswCheckHash", package::PasswordCheckHash("right"));
     EXPECT_EQ(Send(kWizard, "CM_ISPASSWORDVALID", {}), 1);
-    state.Services.IsPasswordValid = [](const std::string& password) { return password == "right"; };
     EXPECT_EQ(Send(kWizard, "CM_SETPASSWORD", {"wrong"}), 1);
     EXPECT_EQ(state.Database.Password, "secret");
     EXPECT_EQ(Send(kWizard, "CM_SETPASSWORD", {"right"}), 0);

@@ -82,7 +82,7 @@ protected:
                             "<package><plugins>" + files.plugins + "</plugins></package>");
     }
 
-    // Package 0 from C:\Presetup\ instead of the setup file.
+    // Package 0 from C:\Presetup\ instead of the setup file, its databases in plain text.
     static void StandInPackages(TtwRunState& state) {
         state.Services.WriteUnpackModule = [](const std::string& path) {
             return system::WriteWholeFile(path, "module");
@@ -102,6 +102,7 @@ protected:
             main.Prepared = true;
             return true;
         };
+        state.Services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
         state.Services.LoadPackageDatabase = [](project::TtwPackage& package) {
             xml::TXMLTag root;
             root.LoadFromText(system::ReadWholeFile(package.TempPath + "packagedb"));
@@ -527,6 +528,12 @@ TEST(RunStateHelpers, ProgressIsReportedWhenSomethingChanged) {
     EXPECT_EQ(state.LastPercent, 38);
     ReportProgress(state, "Copying", "b.txt");
     EXPECT_EQ(reports, 3);
+    state.ProgressStep = 4; // the items' events step the counters and report through the run state
+    state.ItemEvents.StepProgress();
+    state.ItemEvents.ReportProgress("Copying", "b.txt");
+    EXPECT_EQ(state.ProgressPosition, 7);
+    EXPECT_EQ(state.LastPercent, 88);
+    EXPECT_EQ(reports, 4);
     state.Plugins.SetCommandHandler(nullptr);
 }
 
