@@ -22,7 +22,9 @@ TtwRunState::TtwRunState() : Services(DefaultEngineServices()) {
     Evaluator.SetMessenger(&Plugins);
     script::InstallEvaluator(&Evaluator, &Database);
     plugins::SetActivePluginList(&Plugins);
-    project::InstallFeatureHooks(Database, &FeatureEvents);
+    Plugins.SetCommandHandler(&Commands);
+    InstallControlFunctions(*this);
+    project::InstallProjectNotifications(Database, &FeatureEvents);
 }
 
 void TtwFeatureEvents::FeatureStateChanged(const std::string& featureID, int state) {
@@ -33,9 +35,13 @@ void TtwFeatureEvents::InstallTypeChanged(const std::string& installTypeID) {
     SendEvent(state_, EV_INSTALLTYPECHANGED, {installTypeID}, true, true);
 }
 
+void TtwFeatureEvents::LanguageChanged(const std::string& lngID) {
+    SendEvent(state_, EV_LANGUAGECHANGED, {lngID}, true, true);
+}
+
 TtwRunState::~TtwRunState() {
     Plugins.UnloadAll();
-    project::InstallFeatureHooks(Database, nullptr);
+    project::InstallProjectNotifications(Database, nullptr);
     plugins::SetActivePluginList(nullptr);
     script::InstallEvaluator(nullptr, nullptr);
     project::ConditionsEnabled = false;

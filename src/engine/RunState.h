@@ -12,12 +12,15 @@
 
 #include "engine/EnginePackageHost.h"
 #include "engine/EngineServices.h"
+#include "engine/InstallThreadControl.h"
+#include "engine/PlugImpl.h"
 #include "install/DispatchItemEvents.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
 #include "plugins/TWPlugins.h"
 #include "project/FeatureActions.h"
 #include "project/FeatureSelection.h"
+#include "project/ProjectNotifications.h"
 #include "project/TWClasses.h"
 #include "script/Evaluator.h"
 
@@ -27,12 +30,14 @@ struct TtwRunState;
 // EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
 void ReportProgress(TtwRunState& state, const std::string& text, const std::string& itemText);
 
-// The feature notifications, sent to the plug-ins as EV_FEATURESTATECHANGED and EV_INSTALLTYPECHANGED.
-class TtwFeatureEvents : public project::TtwFeatureNotifications {
+// The project's notifications, sent to the plug-ins as EV_FEATURESTATECHANGED, EV_INSTALLTYPECHANGED and
+// EV_LANGUAGECHANGED.
+class TtwFeatureEvents : public project::TtwProjectNotifications {
 public:
     explicit TtwFeatureEvents(TtwRunState& state) : state_(state) {}
     void FeatureStateChanged(const std::string& featureID, int state) override;
     void InstallTypeChanged(const std::string& installTypeID) override;
+    void LanguageChanged(const std::string& lngID) override;
 
 private:
     TtwRunState& state_;
@@ -76,6 +81,8 @@ struct TtwRunState {
     plugins::TPluginList Plugins{Blocks, Messages, Database};
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
+    TtwInstallThreadControl InstallThread;
+    TtwEngineCommands Commands{*this};
     TtwEnginePackageHost PackageHost{*this};
     // The events around the items of a run, with the progress counters stepped and reported here.
     install::TDispatchItemEvents ItemEvents{Plugins, [this] { ProgressPosition += ProgressStep; },
@@ -91,6 +98,9 @@ TtwRunState* CurrentRunState();
 // Sends one of the engine's events (sender 0) with a block built from the values (none: no block).
 int32_t SendEvent(TtwRunState& state, int32_t message, const std::vector<plugins::TtwParamValue>& values,
                   bool broadcast, bool freeInput);
+// The built-in functions that control the installation: AbortInstall, SuspendInstall, ResumeInstall and
+// LogOperation.
+void InstallControlFunctions(TtwRunState& state);
 // Sets Aborted and broadcasts EV_ABORTINSTALL: the one way any part of the engine stops a run.
 void AbortInstall(TtwRunState& state);
 using ComponentCallback =
