@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Command.h"
+#include "FileArgument.h"
 #include "platform/AsciiCase.h"
 #include "plugins/TWMessages.h"
 #include "project/FeatureSelection.h"
@@ -17,9 +18,8 @@
 
 namespace tw::tool {
 
-// Parses a host document with the engine's dialect; false after printing the parser's message
-// (XmlCommands.cpp).
-bool ParseHostDocument(const std::string& path, xml::TXMLTag& tag);
+// Parses the document a file argument names; false after printing the parser's message (XmlCommands.cpp).
+bool ParseDocumentFile(const std::string& path, xml::TXMLTag& tag);
 
 namespace {
 
@@ -49,7 +49,7 @@ public:
         const std::string path = TakeOption(arguments, "--project");
         if (path.empty()) throw UsageError{"--project FILE is required"};
         xml::TXMLTag tag;
-        if (!ParseHostDocument(path, tag)) {
+        if (!ParseDocumentFile(path, tag)) {
             std::fprintf(stderr, "%s: the project does not load\n", path.c_str());
             return false;
         }
@@ -184,10 +184,6 @@ int Features(const Arguments& given) {
     });
     std::printf("size: %lld KB\n", static_cast<long long>(project::GetSelectionSize(database)));
     return 0;
-}
-
-bool IsMachinePath(const std::string& path) {
-    return path.size() >= 2 && path[1] == ':' && AsciiUpper(path[0]) >= 'A' && AsciiUpper(path[0]) <= 'Z';
 }
 
 int Vars(const Arguments& given) {
