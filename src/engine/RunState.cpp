@@ -22,6 +22,8 @@ TtwRunState::TtwRunState() : Services(DefaultEngineServices()) {
     Evaluator.SetMessenger(&Plugins);
     script::InstallEvaluator(&Evaluator, &Database);
     plugins::SetActivePluginList(&Plugins);
+    project::InstallLanguageStringHook();
+    project::SetPluginDirectory(&PluginNames);
     Plugins.SetCommandHandler(&Commands);
     InstallControlFunctions(*this);
     project::InstallProjectNotifications(Database, &FeatureEvents);
@@ -43,9 +45,20 @@ TtwRunState::~TtwRunState() {
     Plugins.UnloadAll();
     project::InstallProjectNotifications(Database, nullptr);
     plugins::SetActivePluginList(nullptr);
+    project::SetPluginDirectory(nullptr);
     script::InstallEvaluator(nullptr, nullptr);
     project::ConditionsEnabled = false;
     current = nullptr;
+}
+
+std::string TtwPluginNames::PluginNameOf(uint32_t pluginKey) const {
+    const plugins::TPlugin* plugin = plugins_.FindByID(static_cast<int32_t>(pluginKey));
+    return plugin ? plugin->Name() : std::string();
+}
+
+uint32_t TtwPluginNames::PluginKeyOf(std::string_view pluginName) const {
+    const plugins::TPlugin* plugin = plugins_.FindByName(pluginName);
+    return plugin ? static_cast<uint32_t>(plugin->PluginID) : 0;
 }
 
 TtwRunState* CurrentRunState() {

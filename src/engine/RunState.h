@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "plugins/TWPlugins.h"
 #include "project/FeatureActions.h"
 #include "project/FeatureSelection.h"
+#include "project/LanguageTables.h"
 #include "project/ProjectNotifications.h"
 #include "project/TWClasses.h"
 #include "script/Evaluator.h"
@@ -41,6 +43,17 @@ public:
 
 private:
     TtwRunState& state_;
+};
+
+// The loaded plug-ins as the language strings look them up ("{Name}" prefixes, a plug-in's own tables).
+class TtwPluginNames : public project::TtwPluginDirectory {
+public:
+    explicit TtwPluginNames(const plugins::TPluginList& plugins) : plugins_(plugins) {}
+    std::string PluginNameOf(uint32_t pluginKey) const override;
+    uint32_t PluginKeyOf(std::string_view pluginName) const override;
+
+private:
+    const plugins::TPluginList& plugins_;
 };
 
 struct TtwRunState {
@@ -84,6 +97,7 @@ struct TtwRunState {
     TtwInstallThreadControl InstallThread;
     TtwEngineCommands Commands{*this};
     TtwEnginePackageHost PackageHost{*this};
+    TtwPluginNames PluginNames{Plugins};
     // The events around the items of a run, with the progress counters stepped and reported here.
     install::TDispatchItemEvents ItemEvents{Plugins, [this] { ProgressPosition += ProgressStep; },
                                             [this](std::string_view text, std::string_view itemText) {

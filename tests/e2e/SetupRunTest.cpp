@@ -109,6 +109,7 @@ TEST_F(SetupRun, ACancelledWizardAndASecondInstance) {
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().caption, "Demo App");
+    EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text, "Demo App is being set up already.");
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().icon, "warning");
     EXPECT_TRUE(TempIsEmpty());
 }
