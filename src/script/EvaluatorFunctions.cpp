@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+#include "package/Password.h"
 #include "platform/AsciiCase.h"
 #include "platform/MessageBox.h"
 #include "project/ParseText.h"
+#include "project/TWMainDatabase.h"
 #include "project/Variables.h"
 #include "script/Evaluator.h"
 #include "script/EvaluatorValues.h"
@@ -47,6 +49,13 @@ void GetVar(const Args& args, TtwEvalContext& context, std::string& result) {
 void SetVar(const Args& args, TtwEvalContext& context, std::string& result) {
     Write(context, args[0], args[1]);
     result = args[1];
+}
+// The password becomes the database's only when it passes the check; it is never shown or logged.
+void SetPasswordFunction(const Args& args, TtwEvalContext& context, std::string& result) {
+    project::TtwMainDatabase& database = project::MainDatabaseOfContext(context.Database);
+    const bool valid = package::IsPasswordValid(database, args[0]);
+    if (valid) database.Password = args[0];
+    result.assign(1, valid ? '1' : '0');
 }
 void ParseTextFunction(const Args& args, TtwEvalContext& context, std::string& result) {
     result = project::ParseText(context.Database, uint32_t(context.PluginID), args[0], false, true,
@@ -153,7 +162,7 @@ const BuiltinEntry kBuiltins[] = {
     {"SetVar", 2, SetVar},
     {"SetLanguage", 1, nullptr},
     {"SetInstallType", 1, nullptr},
-    {"SetPassword", 1, nullptr},
+    {"SetPassword", 1, SetPasswordFunction},
     {"ParseText", 2, ParseTextFunction},
     {"LogOperation", 3, nullptr},
     {"GetDstFileNameByID", 2, nullptr},

@@ -1,5 +1,6 @@
 // Libraries on the emulated machine: ELF shared objects behind Windows file names, loaded with dlopen.
 #include "platform/DynamicLibrary.h"
+#include "platform/EitherPath.h"
 
 #include <dlfcn.h>
 
@@ -37,6 +38,13 @@ std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t /*
     const std::string host = posix::HostPathOf(full);
     if (host.empty()) return nullptr;
     void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return SetLastError(ERROR_BAD_EXE_FORMAT), nullptr;
+    return std::make_unique<HostLibrary>(handle);
+}
+
+std::unique_ptr<DynamicLibrary> LoadEitherLibrary(std::string_view path) {
+    if (IsMachinePath(path)) return LoadLibraryEx(path);
+    void* handle = dlopen(std::string(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return SetLastError(ERROR_BAD_EXE_FORMAT), nullptr;
     return std::make_unique<HostLibrary>(handle);
 }

@@ -32,7 +32,7 @@ timespec ToTimespec(FileTime time) {
 }
 
 class PosixFile final : public FileHandle {
-  public:
+public:
     explicit PosixFile(int fd) : fd_(fd) {}
     ~PosixFile() override { close(fd_); }
 
@@ -89,7 +89,7 @@ class PosixFile final : public FileHandle {
         return futimens(fd_, times) == 0 || FailFromErrno(errno);
     }
 
-  private:
+private:
     int fd_;
 };
 
@@ -109,6 +109,10 @@ bool IsReadOnly(const struct stat& info) {
 }
 
 } // namespace
+
+std::unique_ptr<FileHandle> posix::MakeFileHandle(int fd) {
+    return std::make_unique<PosixFile>(fd);
+}
 
 std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, uint32_t share,
                                        uint32_t disposition, uint32_t attributes) {

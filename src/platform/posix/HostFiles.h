@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/Files.h"
 
 namespace tw::platform::posix {
 
@@ -15,6 +18,8 @@ void NoteAdded(const std::string& host);
 void NoteRemoved(const std::string& host);
 // Sets the last error from errno and returns false.
 bool FailFromErrno(int error);
+// A file handle that owns the open descriptor.
+std::unique_ptr<FileHandle> MakeFileHandle(int fd);
 
 // Attribute bits beyond read-only and directory (hidden, system, archive) are kept in an extended attribute.
 uint32_t ReadAttributes(const std::string& host);

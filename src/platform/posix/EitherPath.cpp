@@ -1,0 +1,99 @@
+// Files named by the toolbox's path rule: machine paths through the machine's file services, host paths
+// opened directly.
+#include "platform/EitherPath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/WinError.h"
+#include "platform/posix/HostFiles.h"
+
+namespace tw::platform {
+
+namespace {
+
+int HostOpenFlags(uint32_t access, uint32_t disposition) {
+    const bool writes = access & GENERIC_WRITE;
+    int flags = O_CLOEXEC | (writes ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY);
+    switch (disposition) {
+    case CREATE_NEW:
+        return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS:
+        return flags | O_CREAT | O_TRUNC;
+    case OPEN_ALWAYS:
+        return flags | O_CREAT;
+    case TRUNCATE_EXISTING:
+        return flags | O_TRUNC;
+    default:
+        return flags;
+    }
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+} // namespace
+
+bool IsMachinePath(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z');
+}
+
+char EitherSeparator(std::string_view path) {
+    return IsMachinePath(path) ? '\\' : '/';
+}
+
+std::unique_ptr<FileHandle> CreateEitherFile(std::string_view path, uint32_t access, uint32_t share,
+                                             uint32_t disposition) {
+    if (IsMachinePath(path)) return CreateFile(path, access, share, disposition);
+    const std::string host(path);
+    struct stat info;
+    if (stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return SetLastError(ERROR_ACCESS_DENIED), nullptr;
+    const int fd = open(host.c_str(), HostOpenFlags(access, disposition), 0666);
+    if (fd < 0) return posix::FailFromErrno(errno), nullptr;
+    return posix::MakeFileHandle(fd);
+}
+
+bool EitherFileExists(std::string_view path) {
+    if (IsMachinePath(path)) return FileExists(path);
+    struct stat info;
+    return stat(std::string(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes) {
+    {
+        auto file = CreateEitherFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        if (!file || !file->SetLastWriteTime(lastWrite)) return false;
+    }
+    if (IsMachinePath(path)) return SetFileAttributes(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    std::error_code error;
+    std::filesystem::permissions(std::string(path),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove, error);
+    return !error;
+}
+
+bool CreateEitherFolders(std::string_view path) {
+    if (!IsMachinePath(path)) {
+        std::error_code error;
+        std::filesystem::create_directories(std::string(path), error);
+        return !error;
+    }
+    // Each component in turn, from the first folder below the drive's root.
+    for (std::size_t end = 3; end <= path.size(); ++end) {
+        if (end < path.size() && !IsSeparator(path[end])) continue;
+        const std::string_view folder = path.substr(0, end);
+        if (!DirectoryExists(folder) && !CreateDirectory(folder)) return false;
+    }
+    return true;
+}
+
+} // namespace tw::platform

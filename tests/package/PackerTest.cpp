@@ -1,0 +1,196 @@
+// tarnwick-pack: every option read back through the module, its cabinets checked by cabextract, and what
+// it refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "package/CabinetSignature.h"
+#include "package/PackageFile.h"
+#include "package/PackageFormat.h"
+#include "package/TWUnpacker.h"
+#include "platform/EitherPath.h"
+#include "support/Programs.h"
+#include "support/TempMachine.h"
+
+namespace tw::package {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProject = R"(<tw2project>
+	<components>
+		<component id="Core"><files><file src="big.bin" dst="x"/><file src="*.txt" dst="y"/></files></component>
+	</components>
+</tw2project>)";
+
+std::string Noise(std::size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (char& c : bytes) c = char((state = state * 1103515245 + 12345) >> 24);
+    return bytes;
+}
+
+class PackerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = test::MakeTempFolder();
+        files_ = {{"project.xml", kProject},
+                  {"files/Core/big.bin", Noise(300000)},
+                  {"files/Core/a.txt", std::string(100000, 'a')},
+                  {"files/Core/empty.txt", ""},
+                  {"plugins/0/wizard.dll", "wizard"}};
+        test::WriteProjectFolder(folder_ + "/p", files_);
+    }
+    void TearDown() override { test::RemoveTree(folder_); }
+
+    // The entries of a cabinet of the package, extracted as the engine would.
+    std::map<std::string, std::string> Extract(const std::string& file, int section, bool scrambled,
+                                               const std::string& password = "") {
+        const std::string out = folder_ + "/out" + std::to_string(++runs_);
+        fs::create_directories(out);
+        TtwUnpacker unpacker(test::UnpackModule(), file, "", scrambled, section);
+        unpacker.SetPassword(password);
+        TUnpackCallbacks callbacks;
+        std::vector<std::string> names;
+        callbacks.onFileStart = [&](const std::string& name, uint32_t, uint32_t, system::TDateTime,
+                                    std::string& output) {
+            names.push_back(name);
+            output = out + "/" + std::to_string(names.size());
+            return 1;
+        };
+        std::map<std::string, std::string> entries;
+        if (!unpacker.Extract(callbacks)) return entries;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            entries[names[i]] = test::ReadHostFile(out + "/" + std::to_string(i + 1));
+        return entries;
+    }
+
+    std::string folder_;
+    std::map<std::string, std::string> files_;
+    int runs_ = 0;
+};
+
+TEST_F(PackerTest, EveryOptionReadsBackThroughTheModule) {
+    const std::vector<std::vector<std::string>> optionSets = {
+        {},
+        {"--compression", "none"},
+        {"--scramble"},
+        {"--password", "pa55"},
+        {"--volume-size", "65536"},
+        {"--password", "pa55", "--volume-size", "70001", "--scramble", "--compression", "none"},
+    };
+    for (const auto& options : optionSets) {
+        std::string described;
+        for (const auto& word : options) described += word + " ";
+        SCOPED_TRACE(described);
+        const std::string setup = folder_ + "/setup" + std::to_string(++runs_) + ".exe";
+        test::BuildSetup(folder_ + "/p", setup, options);
+        const bool scrambled = std::find(options.begin(), options.end(), "--scramble") != options.end();
+        const bool protectedPayload =
+            std::find(options.begin(), options.end(), "--password") != options.end();
+        const auto presetup = Extract(setup, kPresetupSection, scrambled);
+        EXPECT_EQ(presetup.size(), 4u);
+        EXPECT_EQ(presetup.count("maindb"), 1u);
+        EXPECT_EQ(presetup.at("plugins\\0\\wizard.dll"), "wizard");
+        const auto payload = Extract(setup, kPayloadSection, scrambled, protectedPayload ? "pa55" : "");
+        ASSERT_EQ(payload.size(), 3u);
+        EXPECT_EQ(payload.at("data\\Core\\big.bin"), files_["files/Core/big.bin"]);
+        EXPECT_EQ(payload.at("data\\Core\\a.txt"), files_["files/Core/a.txt"]);
+        EXPECT_EQ(payload.at("data\\Core\\empty.txt"), "");
+        if (protectedPayload) {
+            EXPECT_TRUE(Extract(setup, kPayloadSection, scrambled, "wrong").empty());
+        }
+
+        auto file = platform::CreateEitherFile(setup, platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                               platform::OPEN_EXISTING);
+        const TPackageTail tail = ReadPackageTail(*file);
+        EXPECT_TRUE(tail.SizeMatches());
+        EXPECT_EQ(tail.DataSize, 400000u);
+        EXPECT_EQ(tail.Flags, scrambled ? pfScrambled : 0u);
+    }
+}
+
+// The cabinets carved out of an unscrambled setup pass cabextract's test, volumes included.
+TEST_F(PackerTest, CabextractAcceptsTheCarvedCabinets) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--volume-size", "65536"}}) {
+        const std::string dir = folder_ + "/carve" + std::to_string(++runs_);
+        fs::create_directories(dir);
+        test::BuildSetup(folder_ + "/p", dir + "/setup.exe", options);
+        const std::string bytes = test::ReadHostFile(dir + "/setup.exe");
+        auto file = platform::CreateEitherFile(dir + "/setup.exe", platform::GENERIC_READ,
+                                               platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
+        for (int section : {0, 1}) {
+            const int64_t start = FindCabinetSignature(*file, section, false);
+            ASSERT_GT(start, 0);
+            const uint32_t size = uint8_t(bytes[start + 8]) | uint8_t(bytes[start + 9]) << 8 |
+                                  uint8_t(bytes[start + 10]) << 16 |
+                                  uint32_t(uint8_t(bytes[start + 11])) << 24;
+            // Volume 1 of the payload is the one the second volume names as its predecessor.
+            const std::string name = dir + (section == 0 ? "/presetup.cab" : "/setup_1.cab");
+            test::WriteHostFile(name, bytes.substr(std::size_t(start), size));
+            const auto result = test::RunProgram("/usr/bin/cabextract", {"-t", name});
+            EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+            EXPECT_NE(result.out.find("All done, no errors."), std::string::npos) << result.out;
+        }
+    }
+}
+
+TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
+    const std::string cabinet = test::ReadHostFile(TW_SOURCE_DIR "/../shared/fixtures/cabinets/simple.cab");
+    const std::string signatureEngine = "engine" + cabinet + "engine";
+    test::WriteHostFile(folder_ + "/bad-engine", signatureEngine);
+    test::WriteProjectFolder(folder_ + "/stored",
+                             {{"project.xml", "<tw2project/>"}, {"plugins/0/x.cab", cabinet}});
+    test::WriteProjectFolder(folder_ + "/missing", {{"project.xml", kProject}});
+    test::WriteProjectFolder(folder_ + "/wrongroot", {{"project.xml", "<project/>"}});
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {"a signature in the engine",
+         {folder_ + "/p", folder_ + "/o.exe", "--engine", folder_ + "/bad-engine"},
+         "would not find cabinet 0"},
+        {"a stored cabinet among the presetup files",
+         {folder_ + "/stored", folder_ + "/o.exe", "--compression", "none", "--engine",
+          folder_ + "/bad-engine"},
+         "would not find cabinet"},
+        {"the marker in a trailer variable",
+         {folder_ + "/p", folder_ + "/o.exe", "--var", "A=xTWPENDx"},
+         "marker"},
+        {"a trailer the marker search cannot see",
+         {folder_ + "/p", folder_ + "/o.exe", "--var", "A=" + std::string(70000, 'v')},
+         "64 KiB"},
+        {"a payload file that is missing", {folder_ + "/missing", folder_ + "/o.exe"}, "big.bin"},
+        {"a project document of another root", {folder_ + "/wrongroot", folder_ + "/o.exe"}, "tw2project"},
+        {"no project folder", {folder_ + "/none", folder_ + "/o.exe"}, "not a folder"},
+        {"an unknown compression", {folder_ + "/p", folder_ + "/o.exe", "--compression", "lzx"}, "LZX"},
+        {"a tiny volume size", {folder_ + "/p", folder_ + "/o.exe", "--volume-size", "100"}, "65536"},
+    };
+    test::WriteHostFile(folder_ + "/engine", "plain engine");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = c.arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--engine") == arguments.end())
+            arguments.insert(arguments.end(), {"--engine", folder_ + "/engine"});
+        const auto result = test::RunProgram(test::PackProgram(), arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+// Cabinet signatures are counted from the file's start: no program that carries the module may hold one.
+TEST(BuiltPrograms, CarryNoCabinetSignature) {
+    std::string signature;
+    for (uint8_t byte : kScrambledCabinetSignature) signature += char(byte ^ kScrambleKey);
+    for (const std::string program :
+         {TW_BINARY_DIR "/tools/tarnwick/tarnwick", TW_BINARY_DIR "/src/unpack/unpack.dll",
+          TW_BINARY_DIR "/src/unpack/unpack-resource.dll", TW_BINARY_DIR "/tools/setup/tarnwick-setup"}) {
+        if (!fs::exists(program)) continue;
+        EXPECT_EQ(test::ReadHostFile(program).find(signature), std::string::npos) << program;
+    }
+}
+
+} // namespace
+} // namespace tw::package

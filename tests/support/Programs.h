@@ -1,0 +1,32 @@
+// Running the built programs from tests: any program with its output captured, and tarnwick-pack with a
+// project folder written by the test.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tw::test {
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program (no shell involved) with the environment variables given added.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& env = {});
+
+// The built programs.
+std::string PackProgram();  // tarnwick-pack
+std::string UnpackModule(); // unpack.dll as built (host path)
+// A project folder: project.xml, languages.xml (a minimal one when not given) and any other files, given
+// by their paths relative to the folder ("files/Core/a.txt").
+void WriteProjectFolder(const std::string& folder, const std::map<std::string, std::string>& files);
+// tarnwick-pack FOLDER OUTPUT --engine ENGINE OPTIONS...; a test engine of a few bytes when none is named.
+// Fails the test when the packager fails.
+void BuildSetup(const std::string& folder, const std::string& output,
+                const std::vector<std::string>& options = {}, const std::string& engine = "");
+
+} // namespace tw::test

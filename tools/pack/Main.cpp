@@ -1,0 +1,135 @@
+// tarnwick-pack: builds a setup file (and one .twp file per further package) from a project folder.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ProjectFolder.h"
+#include "SetupWriter.h"
+
+namespace tw::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: tarnwick-pack PROJECT_FOLDER OUTPUT [options]\n"
+    "  --engine FILE            the engine to put in front (default: tarnwick-setup beside tarnwick-pack)\n"
+    "  --compression none|mszip the cabinets' compression (default mszip)\n"
+    "  --password P             protect the payload with a setup password\n"
+    "  --scramble               scramble the package bodies\n"
+    "  --volume-size BYTES      split payload cabinets into volumes of at most BYTES (from 65536)\n"
+    "  --var NAME=VALUE         a trailer variable (repeatable)\n"
+    "  --no-preparation-window  --silent-preparation   package flags\n"
+    "The project folder layout is described in the README.\n";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string ValueOf(const std::vector<std::string>& words, std::size_t& i) {
+    if (i + 1 >= words.size()) throw UsageError(words[i] + " needs a value");
+    return words[++i];
+}
+
+PackOptions ParseOptions(const std::vector<std::string>& words, const char* program) {
+    PackOptions options;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--engine")
+            options.engine = ValueOf(words, i);
+        else if (word == "--password") {
+            options.password = ValueOf(words, i);
+            if (options.password.empty()) throw UsageError("--password needs a non-empty password");
+        } else if (word == "--scramble")
+            options.scramble = true;
+        else if (word == "--no-preparation-window")
+            options.noPreparationWindow = true;
+        else if (word == "--silent-preparation")
+            options.silentPreparation = true;
+        else if (word == "--compression") {
+            const std::string kind = ValueOf(words, i);
+            if (kind == "none")
+                options.compression = Compression::None;
+            else if (kind == "mszip")
+                options.compression = Compression::Mszip;
+            else
+                throw UsageError("--compression is none or mszip (the engine also reads LZX and Quantum, "
+                                 "but no packager writes them)");
+        } else if (word == "--volume-size") {
+            const std::string text = ValueOf(words, i);
+            try {
+                options.volumeSize = std::stoull(text);
+            } catch (const std::exception&) {
+                throw UsageError("--volume-size needs a number of bytes");
+            }
+            if (options.volumeSize < 65536) throw UsageError("--volume-size must be at least 65536");
+        } else if (word == "--var") {
+            const std::string assignment = ValueOf(words, i);
+            const std::size_t equals = assignment.find('=');
+            if (equals == 0 || equals == std::string::npos) throw UsageError("--var needs NAME=VALUE");
+            options.variables.emplace_back(assignment.substr(0, equals), assignment.substr(equals + 1));
+        } else if (word.starts_with("--"))
+            throw UsageError("unknown option " + word);
+        else
+            positional.push_back(word);
+    }
+    if (positional.size() != 2) throw UsageError("expected PROJECT_FOLDER and OUTPUT");
+    options.projectFolder = positional[0];
+    options.output = positional[1];
+    if (options.engine.empty()) {
+        std::error_code error;
+        const fs::path self = fs::canonical("/proc/self/exe", error);
+        options.engine =
+            ((error ? fs::path(program).parent_path() : self.parent_path()) / "tarnwick-setup").string();
+    }
+    return options;
+}
+
+std::string ReadEngine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open the engine " + path + " (name it with --engine)");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+int Run(const std::vector<std::string>& words, const char* program) {
+    const PackOptions options = ParseOptions(words, program);
+    const std::string engine = ReadEngine(options.engine);
+    const std::string trailer = MakeTrailer(options);
+    const std::vector<PackagePlan> plans = ReadProjectFolder(options);
+    const fs::path output(options.output);
+    for (const PackagePlan& plan : plans) {
+        const std::string path =
+            plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
+        WritePackageFile(options, plan, path, plan.main ? engine : std::string(), trailer);
+        std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
+                    plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
+                    (unsigned long long)plan.dataSize);
+    }
+    return 0;
+}
+
+} // namespace
+
+} // namespace tw::pack
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h"))
+        return std::fputs(tw::pack::kUsage, stdout), 0;
+    try {
+        return tw::pack::Run(words, argv[0]);
+    } catch (const tw::pack::UsageError& error) {
+        std::fprintf(stderr, "tarnwick-pack: %s\n%s", error.what(), tw::pack::kUsage);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarnwick-pack: %s\n", error.what());
+    }
+    return 1;
+}

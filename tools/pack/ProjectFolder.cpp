@@ -1,0 +1,270 @@
+// Reading a project folder: the documents, the plug-ins and pictures, and the payload files of each
+// component, ordered by the component's file items as the engine finds them while extracting.
+#include "ProjectFolder.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "package/DatabaseCipher.h"
+#include "package/Password.h"
+#include "platform/AsciiCase.h"
+#include "platform/VersionInfo.h"
+#include "platform/Wildcards.h"
+#include "project/TWMainDatabase.h"
+#include "xml/nvXMLParser.h"
+
+namespace tw::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HostSource final : public platform::ByteSource {
+public:
+    explicit HostSource(const fs::path& path) : in_(path, std::ios::binary) {}
+    uint64_t Size() override {
+        in_.seekg(0, std::ios::end);
+        return uint64_t(in_.tellg());
+    }
+    bool ReadAt(uint64_t offset, void* buffer, std::size_t size) override {
+        in_.clear();
+        in_.seekg(std::streamoff(offset));
+        return bool(in_.read(static_cast<char*>(buffer), std::streamsize(size)));
+    }
+
+private:
+    std::ifstream in_;
+};
+
+std::string VersionText(const fs::path& path) {
+    HostSource source(path);
+    const auto info = platform::ReadVersionResource(source);
+    if (!info) return "";
+    return std::to_string(info->fileVersionMS >> 16) + "." + std::to_string(info->fileVersionMS & 0xFFFF) +
+           "." + std::to_string(info->fileVersionLS >> 16) + "." +
+           std::to_string(info->fileVersionLS & 0xFFFF);
+}
+
+CabEntry FileEntry(const std::string& name, const fs::path& path) {
+    CabEntry entry;
+    entry.name = name;
+    entry.hostPath = path.string();
+    entry.size = fs::file_size(path);
+    if (entry.size > 0xFFFFFFFFull) throw std::runtime_error(path.string() + " is 4 GiB or larger");
+    const auto written = fs::last_write_time(path);
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    const std::tm* local = std::localtime(&seconds);
+    if (local && local->tm_year >= 80) {
+        entry.date = uint16_t((local->tm_year - 80) << 9 | (local->tm_mon + 1) << 5 | local->tm_mday);
+        entry.time = uint16_t(local->tm_hour << 11 | local->tm_min << 5 | local->tm_sec / 2);
+    }
+    const auto permissions = fs::status(path).permissions();
+    entry.attributes = uint16_t(0x20 | ((permissions & fs::perms::owner_write) == fs::perms::none ? 1 : 0));
+    return entry;
+}
+
+CabEntry MemoryEntry(const std::string& name, std::string bytes) {
+    CabEntry entry;
+    entry.name = name;
+    entry.inMemory = true;
+    entry.size = bytes.size();
+    entry.bytes = std::move(bytes);
+    entry.date = uint16_t((2024 - 1980) << 9 | 1 << 5 | 1);
+    return entry;
+}
+
+std::string CabName(const fs::path& relative) {
+    std::string name = relative.generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+// Every regular file below `root`, sorted by path.
+std::vector<fs::path> FilesBelow(const fs::path& root) {
+    std::vector<fs::path> files;
+    if (!fs::is_directory(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The presetup pictures and the plug-in folders of a package: "plugins\<n>\...".
+void AddPresetupFiles(const fs::path& folder, PackagePlan& plan) {
+    for (const char* picture : {"presetup.bmp", "presetup.rgn", "splash.bmp", "splash.rgn"})
+        if (fs::is_regular_file(folder / picture))
+            plan.presetup.push_back(FileEntry(picture, folder / picture));
+    for (const fs::path& file : FilesBelow(folder / "plugins"))
+        plan.presetup.push_back(FileEntry("plugins\\" + CabName(file), folder / "plugins" / file));
+}
+
+std::string AttributeOf(const xml::TXMLTag& tag, std::string_view name) {
+    for (const std::string& attribute : tag.Attributes)
+        if (SameText(xml::AttributeName(attribute), name))
+            return xml::UnescapeAttributeValue(xml::AttributeValue(attribute));
+    return "";
+}
+
+xml::TXMLTag* ChildOf(const xml::TXMLTag& tag, std::string_view name) {
+    for (const auto& child : tag.Children)
+        if (child->Kind == xml::xkElement && SameText(child->Name(), name)) return child.get();
+    return nullptr;
+}
+
+xml::TXMLTag& AddChildTag(xml::TXMLTag& parent, std::string_view name) {
+    auto tag = std::make_unique<xml::TXMLTag>();
+    tag->SetName(name);
+    xml::TXMLTag& added = *tag;
+    parent.Children.AddChild(std::move(tag));
+    return added;
+}
+
+void AddVariableTag(xml::TXMLTag& list, const std::string& name, const std::string& value) {
+    project::TtwVariable variable;
+    variable.Name = name;
+    variable.Value = value;
+    variable.AssignTo(AddChildTag(list, project::TtwVariable::Element));
+}
+
+// The payload of one component in item order: each file item's matching files, then any other file of
+// the component's folder (the engine skips entries of no item).
+void AddComponentFiles(const project::TtwComponent& component, const fs::path& root, PackagePlan& plan,
+                       project::TtwFileInfos& infos) {
+    const fs::path folder = root / "files" / component.ID;
+    std::vector<fs::path> ordered;
+    std::set<fs::path> taken;
+    const std::vector<fs::path> all = FilesBelow(folder);
+    auto take = [&](const fs::path& file) {
+        if (taken.insert(file).second) ordered.push_back(file);
+    };
+    for (int i = 0; component.Files && i < component.Files->Count(); ++i) {
+        const project::TtwFile& item = (*component.Files)[i];
+        if (item.Flags.Contains(project::external) || item.Action != project::TtwInstallAction::add) continue;
+        std::string source = item.Src;
+        std::replace(source.begin(), source.end(), '\\', '/');
+        const fs::path src(source);
+        if (src.filename().empty()) continue; // an empty folder
+        if (source.find_first_of("*?") == std::string::npos) {
+            if (!fs::is_regular_file(folder / src))
+                throw std::runtime_error("component \"" + component.ID + "\": the file \"" + item.Src +
+                                         "\" is missing from " + folder.string());
+            take(src.lexically_normal());
+            continue;
+        }
+        const fs::path base = src.parent_path();
+        for (const fs::path& file : all)
+            if (file.string().starts_with(base.string()) &&
+                platform::MatchesMask(file.filename().string(), src.filename().string()))
+                take(file);
+    }
+    for (const fs::path& file : all) take(file);
+    for (const fs::path& file : ordered) {
+        const std::string name = component.ID + "\\" + CabName(file);
+        plan.payload.push_back(FileEntry("data\\" + name, folder / file));
+        project::TtwFileInfo& info = infos.AddNew();
+        info.Name = name;
+        info.Size = int32_t(plan.payload.back().size);
+        info.Version = VersionText(folder / file);
+    }
+}
+
+} // namespace
+
+std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
+    const fs::path root(options.projectFolder);
+    if (!fs::is_directory(root)) throw std::runtime_error(options.projectFolder + " is not a folder");
+    const std::string projectText = ReadFile(root / "project.xml");
+    const std::string languagesText = ReadFile(root / "languages.xml");
+    xml::TXMLTag projectTag, languagesTag;
+    projectTag.LoadFromText(projectText);
+    languagesTag.LoadFromText(languagesText);
+    if (!SameText(projectTag.Name(), "tw2project"))
+        throw std::runtime_error("project.xml: the root element is not tw2project");
+    if (!SameText(languagesTag.Name(), "languages"))
+        throw std::runtime_error("languages.xml: the root element is not languages");
+    project::TtwMainDatabase database;
+    database.LoadFromText(projectText, "tw2project");
+
+    // The packages: the main one, then one per further FileName named by a package or a component.
+    std::vector<PackagePlan> plans(1);
+    plans[0].main = true;
+    std::map<std::string, const xml::TXMLTag*, TextLess> packageTags;
+    if (const xml::TXMLTag* packages = ChildOf(projectTag, "packages"))
+        for (const auto& tag : packages->Children) {
+            if (tag->Kind != xml::xkElement) continue;
+            const bool main = AttributeOf(*tag, "main") == "1";
+            packageTags[main ? "" : AttributeOf(*tag, "filename")] = tag.get();
+        }
+    auto planFor = [&](const std::string& fileName) -> PackagePlan& {
+        for (PackagePlan& plan : plans)
+            if (SameText(plan.fileName, fileName)) return plan;
+        PackagePlan& plan = plans.emplace_back();
+        plan.fileName = fileName;
+        return plan;
+    };
+    for (const auto& [fileName, tag] : packageTags) planFor(fileName);
+    std::map<const PackagePlan*, std::vector<const project::TtwComponent*>> componentsOf;
+    const std::string mainFileName = packageTags.count("") ? AttributeOf(*packageTags[""], "filename") : "";
+    for (int i = 0; i < database.Components->Count(); ++i) {
+        const project::TtwComponent& component = (*database.Components)[i];
+        const bool main = component.Package.empty() || SameText(component.Package, mainFileName);
+        componentsOf[&planFor(main ? "" : component.Package)].push_back(&component);
+    }
+
+    // maindb: the project document as written, with the password's check value when there is one.
+    if (!options.password.empty()) {
+        xml::TXMLTag* variables = ChildOf(projectTag, "variables");
+        if (!variables) variables = &AddChildTag(projectTag, "variables");
+        AddVariableTag(*variables, "PswCheckHash", package::PasswordCheckHash(options.password));
+    }
+    const std::string maindb = options.password.empty() ? projectText : projectTag.GetText();
+
+    for (PackagePlan& plan : plans) {
+        const fs::path folder = plan.main ? root : root / "packages" / plan.fileName;
+        project::TtwFileInfos infos;
+        for (const project::TtwComponent* component : componentsOf[&plan])
+            AddComponentFiles(*component, root, plan, infos);
+        // packagedb: the package element of the project with its components and file information.
+        xml::TXMLTag packagedb;
+        const auto tag = packageTags.find(plan.fileName);
+        if (tag != packageTags.end()) packagedb.Assign(*tag->second);
+        packagedb.SetName("package");
+        if (plan.main && tag == packageTags.end()) packagedb.Attributes.push_back("main=1");
+        xml::TXMLTag& components = AddChildTag(packagedb, "components");
+        if (const xml::TXMLTag* list = ChildOf(projectTag, "components"))
+            for (const auto& child : list->Children)
+                for (const project::TtwComponent* component : componentsOf[&plan])
+                    if (child->Kind == xml::xkElement && SameText(AttributeOf(*child, "id"), component->ID)) {
+                        auto copy = std::make_unique<xml::TXMLTag>();
+                        copy->Assign(*child);
+                        components.Children.AddChild(std::move(copy));
+                    }
+        infos.AssignTo(AddChildTag(packagedb, "fileinfos"));
+        if (plan.main) {
+            plan.presetup.push_back(MemoryEntry("maindb", package::EncipherDatabase(maindb)));
+            plan.presetup.push_back(MemoryEntry("languages", languagesText));
+        }
+        plan.presetup.push_back(MemoryEntry("packagedb", package::EncipherDatabase(packagedb.GetText())));
+        AddPresetupFiles(folder, plan);
+        for (const CabEntry& entry : plan.presetup) plan.presetupSize += entry.size;
+        for (const CabEntry& entry : plan.payload) plan.dataSize += entry.size;
+    }
+    return plans;
+}
+
+} // namespace tw::pack

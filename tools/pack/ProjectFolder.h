@@ -1,0 +1,31 @@
+// A project folder read into the packages to build: per package its presetup files, its payload files in
+// the order the engine looks for them, and its package database.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CabinetWriter.h"
+
+namespace tw::pack {
+
+struct PackOptions {
+    std::string projectFolder, output, engine;
+    Compression compression = Compression::Mszip;
+    std::string password;
+    bool scramble = false, noPreparationWindow = false, silentPreparation = false;
+    uint64_t volumeSize = 0;
+    std::vector<std::pair<std::string, std::string>> variables; // --var NAME=VALUE
+};
+
+struct PackagePlan {
+    std::string fileName; // the package's FileName; "" for the main package
+    bool main = false;
+    std::vector<CabEntry> presetup, payload;
+    uint64_t presetupSize = 0, dataSize = 0;
+};
+
+// Reads and checks the project folder; throws std::runtime_error with a message that says what is wrong.
+std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options);
+
+} // namespace tw::pack
