@@ -16,4 +16,13 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::string ExtractFileDir(std::string_view path) {
+    const std::size_t slash = path.rfind('\\');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    return std::string(path.substr(path.rfind('\\') + 1));
+}
+
 } // namespace tw::system

@@ -1,86 +1,17 @@
 // `tarnwick eval`, `tarnwick expand` and `tarnwick actions`: evaluate an expression, expand a text or run an
 // action script in a project's main database, as the engine would, with the error box on stderr.
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "Command.h"
-#include "platform/AsciiCase.h"
-#include "plugins/TWMessages.h"
+#include "ScriptSession.h"
 #include "project/ParseText.h"
-#include "project/TWClasses.h"
-#include "project/Variables.h"
 #include "script/ActionScripts.h"
 #include "script/Evaluator.h"
 
 namespace tw::tool {
 
-// Parses a host document with the engine's dialect; false after printing the parser's message
-// (XmlCommands.cpp).
-bool ParseHostDocument(const std::string& path, xml::TXMLTag& tag);
-
 namespace {
-
-// Parses the document and checks its root element; false after printing why it does not do.
-bool LoadDocument(const std::string& path, const char* root, xml::TXMLTag& tag) {
-    if (!ParseHostDocument(path, tag)) return false;
-    if (SameText(tag.Name(), root)) return true;
-    std::fprintf(stderr, "%s: the root element is \"%s\", not \"%s\"\n", path.c_str(), tag.Name().c_str(),
-                 root);
-    return false;
-}
-
-bool NamesMachine(const Arguments& arguments) {
-    for (const std::string& word : arguments)
-        if (word == "--machine" || word.starts_with("--machine=")) return true;
-    return false;
-}
-
-// The main database (loaded from --project, empty otherwise, then the --var values set) with the evaluator,
-// the parameter blocks and the hooks installed as the engine installs them.
-class ScriptSession {
-public:
-    ScriptSession() {
-        plugins::InstallMessageFunctions(evaluator_, blocks_);
-        script::SetErrorBoxSink(script::WriteErrorToStderr);
-        script::InstallEvaluator(&evaluator_, &database_);
-        project::ConditionsEnabled = true;
-    }
-    ~ScriptSession() {
-        project::ConditionsEnabled = false;
-        script::InstallEvaluator(nullptr, nullptr);
-        script::SetErrorBoxSink(nullptr);
-    }
-    ScriptSession(const ScriptSession&) = delete;
-    ScriptSession& operator=(const ScriptSession&) = delete;
-
-    // Takes the machine, --project and --var from the arguments; false after printing why the project did
-    // not load.
-    bool Open(Arguments& arguments) {
-        // A machine is needed only for registry and INI variables; without one they fail when read.
-        if (std::getenv("TARNWICK_MACHINE") || NamesMachine(arguments)) AttachMachineFrom(arguments);
-        std::string project = TakeOption(arguments, "--project");
-        std::vector<std::string> variables = TakeRepeatedOption(arguments, "--var");
-        if (!project.empty()) {
-            xml::TXMLTag tag;
-            if (!LoadDocument(project, "tw2project", tag)) return false;
-            database_.Assign(tag);
-        }
-        for (const std::string& variable : variables) {
-            std::size_t equals = variable.find('=');
-            if (equals == std::string::npos) throw UsageError{"--var expects NAME=VALUE, not " + variable};
-            project::SetVariable(&database_, variable.substr(0, equals), variable.substr(equals + 1));
-        }
-        return true;
-    }
-
-    project::TtwContext Database() { return &database_; }
-
-private:
-    project::TtwMainDatabase database_;
-    script::TtwEvaluator evaluator_;
-    plugins::TtwMessageParamsBlocks blocks_;
-};
 
 const std::string& OneArgument(const Arguments& arguments, const char* what) {
     if (arguments.size() != 1) throw UsageError{std::string("expects one ") + what};

@@ -1,0 +1,1 @@
+tw_add_benchmark(bench_install_items SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/InstallItemsBench.cpp DEPENDS tw_install tw_testsupport)

@@ -1,0 +1,375 @@
+// The action classes, their undo and installation log entries, and the operations of the action log.
+#include "install/Actions.h"
+
+#include <cstdio>
+
+#include "install/InstallLog.h"
+#include "platform/Files.h"
+#include "platform/Fonts.h"
+#include "platform/Registry.h"
+#include "platform/TempFileName.h"
+#include "platform/WinError.h"
+#include "project/TWMainDatabase.h"
+#include "project/Variables.h"
+#include "system/nvFileUtils.h"
+#include "system/nvIniFile.h"
+#include "system/nvRegIni.h"
+#include "system/nvRestartOps.h"
+#include "system/nvServerReg.h"
+#include "system/nvStrUtils.h"
+#include "system/nvUtils.h"
+
+namespace tw::install {
+
+using project::TtwFlags;
+using xml::MakeXMLClass;
+using xml::Prop;
+using xml::TXMLClass;
+
+// ---- Persistent tables
+
+const TXMLClass& TInstallAction::StaticClass() {
+    // The base class is abstract: it has properties but no instances.
+    static const TXMLClass info("TInstallAction", &TXMLObject::StaticClass(),
+                                [](TXMLObject*) -> std::unique_ptr<TXMLObject> { return nullptr; },
+                                {Prop("CmpID", &TInstallAction::CmpID), Prop("Flags", &TInstallAction::Flags),
+                                 Prop("Log", &TInstallAction::Log), Prop("Existed", &TInstallAction::Existed),
+                                 Prop("DontRollback", &TInstallAction::DontRollback)});
+    return info;
+}
+
+const TXMLClass& TInstallFile::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallFile, TInstallAction>(
+        "TInstallFile",
+        {Prop("FileName", &TInstallFile::FileName), Prop("BackupFileName", &TInstallFile::BackupFileName),
+         Prop("TmpFileName", &TInstallFile::TmpFileName), Prop("FontName", &TInstallFile::FontName)});
+    return info;
+}
+
+const TXMLClass& TInstallReg::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallReg, TInstallAction>(
+        "TInstallReg", {Prop("Key", &TInstallReg::Key), Prop("Param", &TInstallReg::Param),
+                        Prop("OldType", &TInstallReg::OldType), Prop("OldValue", &TInstallReg::OldValue)});
+    return info;
+}
+
+const TXMLClass& TInstallIni::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallIni, TInstallAction>(
+        "TInstallIni", {Prop("IniFile", &TInstallIni::IniFile), Prop("Section", &TInstallIni::Section),
+                        Prop("Param", &TInstallIni::Param), Prop("OldValue", &TInstallIni::OldValue)});
+    return info;
+}
+
+const TXMLClass& TInstallShortcut::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallShortcut, TInstallAction>(
+        "TInstallShortcut", {Prop("LinkFile", &TInstallShortcut::LinkFile)});
+    return info;
+}
+
+const TXMLClass& TInstallFolder::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallFolder, TInstallAction>(
+        "TInstallFolder", {Prop("Folder", &TInstallFolder::Folder)});
+    return info;
+}
+
+const TXMLClass& TInstallRegKey::StaticClass() {
+    static const TXMLClass info =
+        MakeXMLClass<TInstallRegKey, TInstallAction>("TInstallRegKey", {Prop("Key", &TInstallRegKey::Key)});
+    return info;
+}
+
+const TXMLClass& TInstallEnvVar::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallEnvVar, TInstallAction>(
+        "TInstallEnvVar",
+        {Prop("Name", &TInstallEnvVar::Name), Prop("Value", &TInstallEnvVar::Value),
+         Prop("OldValue", &TInstallEnvVar::OldValue), Prop("AddPath", &TInstallEnvVar::AddPath),
+         Prop("SysVar", &TInstallEnvVar::SysVar)});
+    return info;
+}
+
+TW_XML_CLASS_WITHOUT_PROPERTIES(TInstallActions, xml::TXMLObjectList)
+
+namespace {
+
+struct ActionKind {
+    std::string_view element;
+    const TXMLClass& (*actionClass)();
+};
+
+// The element of each kind of action.
+constexpr ActionKind kActionKinds[] = {
+    {TInstallFile::Element, &TInstallFile::StaticClass},
+    {TInstallReg::Element, &TInstallReg::StaticClass},
+    {TInstallIni::Element, &TInstallIni::StaticClass},
+    {TInstallShortcut::Element, &TInstallShortcut::StaticClass},
+    {TInstallFolder::Element, &TInstallFolder::StaticClass},
+    {TInstallRegKey::Element, &TInstallRegKey::StaticClass},
+    {TInstallEnvVar::Element, &TInstallEnvVar::StaticClass},
+};
+
+std::string WithBackslash(std::string_view path) {
+    std::string result(path);
+    if (result.empty() || result.back() != '\\') result += '\\';
+    return result;
+}
+
+void BroadcastFontChange() {
+    platform::BroadcastMessage(platform::WM_FONTCHANGE, 0, "", 0);
+}
+
+// The registry types whose text form (as read, unexpanded) gives back the same bytes when written.
+bool HasTextForm(uint32_t type) {
+    return type == platform::REG_SZ || type == platform::REG_EXPAND_SZ || type == platform::REG_DWORD ||
+           type == platform::REG_MULTI_SZ;
+}
+
+// The part of a registry key before its last backslash outside a quoted part ('...' or "..."); the key
+// itself when it has none.
+std::string ParentKey(std::string_view key) {
+    std::size_t last = std::string_view::npos;
+    char quote = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (quote) {
+            if (key[i] == quote) quote = 0;
+        } else if (key[i] == '\'' || key[i] == '"') {
+            quote = key[i];
+        } else if (key[i] == '\\') {
+            last = i;
+        }
+    }
+    return last == std::string_view::npos ? std::string(key) : std::string(key.substr(0, last));
+}
+
+} // namespace
+
+std::string FontsKey() {
+    return system::IsWindowsNT() ? "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts\\"
+                                 : "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Fonts\\";
+}
+
+void TInstallAction::Reset() {
+    TXMLObject::Reset();
+    Log = true;
+}
+
+// ---- Undo and log entries
+
+void TInstallFile::Undo() {
+    // A cached INI object of the file must not write it again after it was restored.
+    system::FlushIniFile(FileName);
+    // A loaded log does not know InUse: a temporary file still there means no restart has moved it over the
+    // file in use, which therefore was never changed. (A font waits in its temporary folder instead.)
+    const bool inUse = InUse || (!Flags.Contains(project::reg_font) && !TmpFileName.empty() &&
+                                 platform::FileExists(TmpFileName));
+    if (inUse) {
+        system::DeleteFileForced(TmpFileName); // the file in use itself was never changed
+    } else {
+        if (Flags.Contains(project::reg_server)) system::UnregisterServer(FileName);
+        if (Flags.Contains(project::reg_font) && !Existed) {
+            platform::RemoveFontResource(FileName);
+            if (!FontName.empty()) {
+                system::RegDeleteValue(FontsKey(), FontName);
+                system::RegDeleteValue(FontsKey(), FontName + " (TrueType)");
+            }
+            BroadcastFontChange();
+        }
+        if (platform::FileExists(FileName) && !system::DeleteFileForced(FileName))
+            system::ShowError("Cannot delete " + FileName);
+        if (Existed && !BackupFileName.empty()) {
+            system::ForceDirectories(system::ExtractFileDir(FileName));
+            if (system::CopyFile(BackupFileName, FileName)) {
+                if (Flags.Contains(project::reg_server)) system::RegisterServer(FileName);
+                if (Flags.Contains(project::reg_font)) {
+                    platform::AddFontResource(FileName);
+                    BroadcastFontChange();
+                }
+            } else {
+                system::ShowError("Cannot copy \"" + BackupFileName + "\" to \"" + FileName + "\"");
+            }
+        }
+    }
+    if (!BackupFileName.empty()) system::DeleteFileForced(BackupFileName);
+}
+
+void TInstallFile::WriteLogEntry() const {
+    AppendLogValue(ComponentSection(CmpID, LogSection::CopyFiles), FileName, "");
+    if (Flags.Contains(project::reg_font) && !FontName.empty())
+        WriteLogValue(ComponentSection(CmpID, LogSection::RegFonts), FontName, FileName);
+    if (Flags.Contains(project::reg_server))
+        WriteLogValue(ComponentSection(CmpID, LogSection::RegServers), FileName, "");
+}
+
+void TInstallReg::Undo() {
+    // Writing the old data over the value keeps its place among the key's values; a value that did not
+    // exist is deleted. Types without a text form were saved as their bytes in hexadecimal.
+    const auto type = static_cast<uint32_t>(OldType);
+    std::string data;
+    const bool restorable =
+        Existed && system::RegTextToData(HasTextForm(type) ? type : platform::REG_BINARY, OldValue, data);
+    if (!restorable || !system::WriteRegValue(Key, Param, type, data)) system::RegDeleteValue(Key, Param);
+}
+
+void TInstallReg::WriteLogEntry() const {
+    WriteLogValue(DottedSection(CmpID, LogSection::AddReg), WithBackslash(Key) + "'" + Param + "'", "");
+}
+
+void TInstallIni::WriteLogEntry() const {
+    WriteLogValue(DottedSection(CmpID, LogSection::AddIni),
+                  "'" + IniFile + "','" + Section + "','" + Param + "'", "");
+}
+
+void TInstallShortcut::WriteLogEntry() const {
+    WriteLogValue(DottedSection(CmpID, LogSection::Shortcuts), LinkFile, "");
+}
+
+void TInstallFolder::Undo() {
+    platform::RemoveDirectory(Folder); // only an empty folder goes
+}
+
+void TInstallFolder::WriteLogEntry() const {
+    AppendLogValue(ComponentSection(CmpID, LogSection::CreateDirs), Folder, "");
+}
+
+void TInstallRegKey::Undo() {
+    system::RegDeleteKeyPath(Key, false);
+}
+
+void TInstallRegKey::WriteLogEntry() const {
+    WriteLogValue(DottedSection(CmpID, LogSection::CreateKeys), Key, "");
+}
+
+void TInstallEnvVar::Undo() {
+    system::SetEnvVar(Name, OldValue, SysVar);
+}
+
+void TInstallEnvVar::WriteLogEntry() const {
+    WriteLogValue(LogSection::EnvVars, Name, std::string(SysVar ? "1" : "0") + "," + (AddPath ? Value : ""));
+}
+
+// ---- The action log
+
+const TXMLClass* TInstallActions::ClassForElement(std::string_view name) const {
+    for (const ActionKind& kind : kActionKinds)
+        if (name == kind.element) return &kind.actionClass();
+    return nullptr;
+}
+
+std::string TInstallActions::ElementForClass(const TXMLClass& itemClass) const {
+    for (const ActionKind& kind : kActionKinds)
+        if (&itemClass == &kind.actionClass()) return std::string(kind.element);
+    return {};
+}
+
+TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags, std::string_view cmpID,
+                                          bool deleteExisting) {
+    TInstallFile& action = AddAction<TInstallFile>(cmpID);
+    action.FileName = std::string(path);
+    action.Flags = flags;
+    action.Log = !flags.Contains(project::dont_log);
+    if (!platform::FileExists(path)) return action;
+
+    action.Existed = true;
+    const std::string backupFolder = system::AddBackslash(Database ? Database->TempBackupPath : "");
+    system::ForceDirectories(backupFolder);
+    action.BackupFileName = backupFolder + system::MakeUniqueName(backupFolder, "", "", true);
+    system::FlushIniFile(path);
+    if (!system::CopyFile(path, action.BackupFileName) || !deleteExisting) return action;
+
+    if (flags.Contains(project::reg_server)) system::UnregisterServer(path);
+    if (flags.Contains(project::reg_font)) {
+        platform::RemoveFontResource(path);
+        BroadcastFontChange();
+    }
+    const uint32_t attributes = platform::GetFileAttributes(path);
+    if (!system::DeleteFileForced(path)) {
+        platform::SetFileAttributes(path, attributes); // the file in use stays exactly as it was
+        action.InUse = true;
+        action.TmpFileName =
+            platform::GetTempFileName(system::ExtractFileDir(path), system::kTempNamePrefix, 0);
+        if (Database) project::SetVariableBool(Database, "Reboot", true);
+    }
+    return action;
+}
+
+TInstallFile* TInstallActions::FindFile(std::string_view path) const {
+    if (files_.rearrangements != Rearrangements() || files_.indexed > Count())
+        files_ = FileIndex{Rearrangements(), 0, {}};
+    for (; files_.indexed < Count(); ++files_.indexed)
+        if (auto* file = dynamic_cast<TInstallFile*>(&(*this)[files_.indexed]))
+            files_.byName.try_emplace(file->FileName, file);
+    auto found = files_.byName.find(path);
+    return found == files_.byName.end() ? nullptr : found->second;
+}
+
+void TInstallActions::DropLast() {
+    Delete(Count() - 1);
+}
+
+void TInstallActions::ForceFolders(std::string_view path, bool log, std::string_view cmpID) {
+    const std::string folder = system::RemoveBackslash(path);
+    if (folder.size() <= 2 || platform::DirectoryExists(folder)) return;
+    const std::string parent = system::ExtractFileDir(folder);
+    if (parent == folder) return;
+    ForceFolders(parent, log, cmpID);
+    // Recorded before it is made, so that a record exists for every change; dropped when nothing was made.
+    TInstallFolder& action = AddAction<TInstallFolder>(cmpID);
+    action.Folder = folder;
+    action.Log = log;
+    if (!platform::CreateDirectory(folder)) DropLast();
+}
+
+void TInstallActions::ForceRegistryKeys(std::string_view key, bool log, std::string_view cmpID) {
+    const std::string path = system::RemoveBackslash(key);
+    if (path.empty() || system::IsRegRootName(path) || system::RegKeyExists(path)) return;
+    const std::string parent = ParentKey(path);
+    if (parent == path) return;
+    ForceRegistryKeys(parent, log, cmpID);
+    TInstallRegKey& action = AddAction<TInstallRegKey>(cmpID);
+    action.Key = path;
+    action.Log = log;
+    const system::RegPath where = system::ParseRegPath(path);
+    if (platform::RegCreateKey(where.root, where.subKey) != platform::ERROR_SUCCESS) DropLast();
+}
+
+void TInstallActions::Rollback() {
+    while (Count() > 0) {
+        TInstallAction& action = (*this)[Count() - 1];
+        if (!action.DontRollback) action.Undo();
+        DropLast();
+    }
+}
+
+void TInstallActions::ScheduleReplacements() const {
+    for (int i = 0; i < Count(); ++i) {
+        auto* file = dynamic_cast<TInstallFile*>(&(*this)[i]);
+        if (!file || !file->InUse) continue;
+        if (file->TmpFileName.empty())
+            system::DeleteAtRestart(file->FileName);
+        else
+            system::ReplaceAtRestart(file->TmpFileName, file->FileName);
+    }
+}
+
+void TInstallActions::WriteLog() const {
+    if (!LoggingPossible()) return;
+    for (int i = 0; i < Count(); ++i)
+        if ((*this)[i].Log) (*this)[i].WriteLogEntry();
+}
+
+void TInstallActions::LogInstalledFeature(std::string_view featureID) const {
+    WriteLogValue(LogSection::InstalledFeature, featureID, "");
+}
+
+std::string TInstallActions::RecordText(const TInstallAction& action) const {
+    return action.SaveToText(ElementForClass(action.Class()));
+}
+
+std::unique_ptr<TInstallAction> TInstallActions::LoadRecord(const xml::TXMLTag& tag) const {
+    const TXMLClass* actionClass = ClassForElement(tag.Name());
+    if (!actionClass) return nullptr;
+    std::unique_ptr<TXMLObject> object = actionClass->Create(nullptr);
+    object->Assign(tag);
+    return std::unique_ptr<TInstallAction>(static_cast<TInstallAction*>(object.release()));
+}
+
+} // namespace tw::install

@@ -1,0 +1,223 @@
+// The install action log: every change an installation makes is recorded here before the next change, so a
+// failed run can be undone in reverse order, a successful one writes the installation log from it, and a run
+// suspended for a restart saves it as the state document "installactions".
+//
+// Compatibility rules of the stored format. Each action is one element named by its kind (the element
+// names below never change), with its persistent properties as attributes; an element of a kind this
+// version does not know yields no action, so a newer document still loads. Properties that keep their
+// value at creation are not written, which is why `Log` (true at creation) appears only when false. Every
+// action is complete in itself, so one record can be written or read alone (RecordText, LoadRecord).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/AsciiCase.h"
+#include "project/TWTypes.h"
+#include "xml/nvXMLObjects.h"
+
+namespace tw::project {
+class TtwMainDatabase;
+}
+
+namespace tw::install {
+
+class TInstallAction : public xml::TXMLObject {
+    TW_XML_CLASS
+
+public:
+    using TXMLObject::TXMLObject;
+
+    std::string CmpID; // the component the action belongs to; empty for engine-level actions
+    project::TtwFlags Flags;
+    bool Log = true; // the action writes entries into the installation log
+    bool Existed = false;
+    bool DontRollback = false;
+
+    // Loading starts from the values at creation, not from zero: a loaded action whose document leaves out
+    // `Log` (written only when false) must log, or a resumed run would write no installation log.
+    void Reset() override;
+
+    // Reverses the change. Never stops a rollback: failures to restore a file are shown, others are silent.
+    virtual void Undo() = 0;
+    // Writes the action's entries into the installation log.
+    virtual void WriteLogEntry() const = 0;
+};
+
+class TInstallFile : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "file";
+
+    std::string FileName;
+    std::string BackupFileName;
+    std::string TmpFileName;
+    std::string FontName;
+    // The file could not be deleted because it is open: the new content goes to TmpFileName and replaces it
+    // at the next restart. Not saved: the replacement is scheduled before a restart.
+    bool InUse = false;
+
+    void Undo() override;
+    void WriteLogEntry() const override;
+};
+
+class TInstallReg : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "reg";
+
+    std::string Key;
+    std::string Param;
+    int32_t OldType = 0; // the Windows type code of the value that existed
+    std::string OldValue;
+
+    void Undo() override;
+    void WriteLogEntry() const override;
+};
+
+class TInstallIni : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "ini";
+
+    std::string IniFile;
+    std::string Section;
+    std::string Param;
+    std::string OldValue;
+
+    // The INI file itself is restored or deleted by its own file action.
+    void Undo() override {}
+    void WriteLogEntry() const override;
+};
+
+class TInstallShortcut : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "shortcut";
+
+    std::string LinkFile;
+
+    // The link file is restored or deleted by its own file action.
+    void Undo() override {}
+    void WriteLogEntry() const override;
+};
+
+class TInstallFolder : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "folder";
+
+    std::string Folder;
+
+    void Undo() override;
+    void WriteLogEntry() const override;
+};
+
+class TInstallRegKey : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "regkey";
+
+    std::string Key;
+
+    void Undo() override;
+    void WriteLogEntry() const override;
+};
+
+class TInstallEnvVar : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "envvar";
+
+    std::string Name;
+    std::string Value;
+    std::string OldValue;
+    bool AddPath = false;
+    bool SysVar = false;
+
+    void Undo() override;
+    void WriteLogEntry() const override;
+};
+
+// The registry key under which the platform family keeps its installed fonts.
+std::string FontsKey();
+
+class TInstallActions : public xml::TXMLObjectList {
+    TW_XML_CLASS
+
+public:
+    explicit TInstallActions(xml::TXMLObject* owner = nullptr) : TXMLObjectList(owner) {}
+    static constexpr std::string_view RootElement = "installactions";
+
+    // The run's database: its TempBackupPath holds the backup copies, and its variable Reboot is set when a
+    // file in use must wait for a restart. Not owned.
+    project::TtwMainDatabase* Database = nullptr;
+
+    TInstallAction& operator[](int index) const { return static_cast<TInstallAction&>(GetItem(index)); }
+
+    // Appends a new action of the class with its values at creation and the component.
+    template <class Action> Action& AddAction(std::string_view cmpID) {
+        auto action = std::make_unique<Action>(this);
+        action->CmpID = std::string(cmpID);
+        Action& added = *action;
+        Add(std::move(action));
+        return added;
+    }
+    // Records a file about to be written or removed: an existing file is backed up, and with
+    // `deleteExisting` deleted (a file in use gets a temporary name for its new content and Reboot is set).
+    TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
+                             bool deleteExisting);
+    // The first file action of the path (ignoring case); none when there is none.
+    TInstallFile* FindFile(std::string_view path) const;
+    // Creates every missing folder of the path, parents first, and records each one it creates; `log` says
+    // whether the installation log lists them.
+    void ForceFolders(std::string_view path, bool log, std::string_view cmpID);
+    // The same for registry keys.
+    void ForceRegistryKeys(std::string_view key, bool log, std::string_view cmpID);
+    // Undoes every action from the last to the first (passing over those marked DontRollback) and empties
+    // the list.
+    void Rollback();
+    // Files in use: their new content replaces them, or they are deleted, at the next restart.
+    void ScheduleReplacements() const;
+    // When logging is possible, every action marked for the log writes its entries, in list order.
+    void WriteLog() const;
+    void LogInstalledFeature(std::string_view featureID) const;
+
+    // One action as a document of its own element, and back; none for an element of an unknown kind.
+    std::string RecordText(const TInstallAction& action) const;
+    std::unique_ptr<TInstallAction> LoadRecord(const xml::TXMLTag& tag) const;
+
+    const xml::TXMLClass* ClassForElement(std::string_view name) const override;
+    std::string ElementForClass(const xml::TXMLClass& itemClass) const override;
+
+private:
+    // The first file action of each path, for the actions [0, indexed) as the list stood after
+    // `rearrangements` changes; later ones are added at the next lookup.
+    struct FileIndex {
+        uint64_t rearrangements = 0;
+        int indexed = 0;
+        std::unordered_map<std::string, TInstallFile*, TextHash, TextEqual> byName;
+    };
+    void DropLast();
+
+    mutable FileIndex files_;
+};
+
+} // namespace tw::install

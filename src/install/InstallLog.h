@@ -1,0 +1,65 @@
+// The installation log: an INI file (by default "install.log" in the uninstall folder) that lists, section by
+// section, what an installation did, so that a later run can remove it.
+//
+// Compatibility rules of the stored format. A later uninstallation reads the file by section and key, so
+// the section names below and the key forms of the writers never change. A component's sections are named
+// by its ID, a point and the section name; the "C" form leaves the point out for an engine-level entry (no
+// component), while the "D" form always has it (".AddReg"), because old logs were written that way and
+// readers look for exactly that name. "CopyFiles" and "CreateDirs" are append-mode sections: a key may
+// appear more than once (a file installed twice), so the writer never looks for an equal key there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "project/TWConditions.h"
+
+namespace tw::install {
+
+namespace LogSection {
+constexpr std::string_view Strings = "Strings";
+constexpr std::string_view InstallLanguage = "InstallLanguage";
+constexpr std::string_view EnvVars = "EnvVars";
+constexpr std::string_view InstalledFeature = "InstalledFeature";
+// Per component:
+constexpr std::string_view CopyFiles = "CopyFiles";   // append mode
+constexpr std::string_view CreateDirs = "CreateDirs"; // append mode
+constexpr std::string_view RegFonts = "RegFonts";
+constexpr std::string_view RegServers = "RegServers";
+constexpr std::string_view SharedFiles = "SharedFiles";
+constexpr std::string_view SharedAssemblies = "SharedAssemblies";
+constexpr std::string_view AddReg = "AddReg";
+constexpr std::string_view AddIni = "AddIni";
+constexpr std::string_view Shortcuts = "Shortcuts";
+constexpr std::string_view CreateKeys = "CreateKeys";
+constexpr std::string_view PreRunApp = "PreRunApp";
+constexpr std::string_view RunApp = "RunApp";
+} // namespace LogSection
+
+// "<cmpID>.<name>", or the bare name for an empty component ID.
+std::string ComponentSection(std::string_view cmpID, std::string_view name);
+// "<cmpID>.<name>" always, ".<name>" for an empty component ID.
+std::string DottedSection(std::string_view cmpID, std::string_view name);
+
+// Where the log goes and whether it may be written: part of the engine's run state.
+struct TInstallLogState {
+    std::string LogFileName;
+    bool LoggingEnabled = false;
+};
+TInstallLogState& InstallLog();
+
+// LogFileName = the variable LogFile, by default "%InstallPath%\install.log".
+void SetDefaultLogFileName(project::TtwContext database);
+void EnableLogging();
+// LoggingEnabled and a log file name.
+bool LoggingPossible();
+// Writes key=value into the section (replacing the key's value); false when logging is not possible.
+bool WriteLogValue(std::string_view section, std::string_view key, std::string_view value);
+// Adds key=value at the end of the section even when the key is there already (append-mode sections).
+bool AppendLogValue(std::string_view section, std::string_view key, std::string_view value);
+// Whether the section has the key; false when logging is not possible.
+bool LogKeyExists(std::string_view section, std::string_view key);
+// Expands the section and the record, splits the record at its first "=" into key and value, and writes it.
+void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record);
+
+} // namespace tw::install
