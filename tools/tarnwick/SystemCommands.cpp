@@ -1,5 +1,5 @@
-// tarnwick machine hold, machine reboot, version, lnk show, lnk create: files in use, restarts, file versions
-// and shell links on the emulated machine.
+// tarnwick machine hold, machine reboot, machine logoff, version, lnk show, lnk create: files in use,
+// restarts, file versions and shell links on the emulated machine.
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Restart.h"
+#include "platform/SessionEnd.h"
 #include "platform/WinError.h"
 #include "platform/posix/HostCommand.h"
 #include "system/nvFileUtils.h"
@@ -59,6 +60,17 @@ int MachineReboot(const Arguments& words) {
     const auto report = platform::RestartMachine();
     for (const auto& line : report) std::printf("%s\n", line.c_str());
     if (report.empty()) std::printf("nothing to do\n");
+    return 0;
+}
+
+int MachineLogoff(const Arguments& words) {
+    Arguments arguments = words;
+    AttachMachineFrom(arguments);
+    if (!arguments.empty()) throw UsageError{"expected no arguments"};
+    const auto answers = platform::EndSession();
+    for (const auto& answer : answers)
+        std::printf("process %lld: %s\n", static_cast<long long>(answer.process), answer.answer.c_str());
+    if (answers.empty()) std::printf("no program is running\n");
     return 0;
 }
 
@@ -145,6 +157,8 @@ const Registration hold{"machine hold", "FILE... -- CMD",
 const Registration reboot{"machine reboot", "",
                           "restart the machine: pending renames, then RunOnce entries; prints what it did",
                           MachineReboot};
+const Registration logoff{"machine logoff", "",
+                          "end the session: ask every running setup, and print each answer", MachineLogoff};
 const Registration version{"version", "FILE", "print the version of a program file", Version};
 const Registration lnkShow{"lnk show", "FILE", "print the fields of a shell link", LnkShow};
 const Registration lnkCreate{

@@ -1,0 +1,90 @@
+// The defaults of the engine's services: what a setup does while a subsystem is not part of the build. The
+// installation and uninstallation runs do nothing and succeed; there is no module to extract packages with.
+#include "engine/EngineServices.h"
+
+#include "engine/RunState.h"
+#include "project/Variables.h"
+#include "system/nvFileUtils.h"
+#include "system/nvUtils.h"
+#include "tarnwick/plugin.h"
+
+namespace tw::engine {
+
+namespace {
+
+bool Fails() {
+    return false;
+}
+
+bool Succeeds() {
+    return true;
+}
+
+void Nothing() {}
+
+// The language change as the plug-ins see it: LangID, the boxes' title and EV_LANGUAGECHANGED.
+bool SwitchLanguage(const std::string& lngID) {
+    TtwRunState* state = CurrentRunState();
+    if (!state || !state->Database.Languages->FindLanguage(lngID, "")) return false;
+    project::SetVariable(&state->Database, "LangID", lngID);
+    system::SetMessageBoxTitle(project::GetVariable(&state->Database, "AppName", "Application"));
+    SendEvent(*state, EV_LANGUAGECHANGED, {lngID}, true, true);
+    return true;
+}
+
+int FeatureAction(const std::string& id) {
+    TtwRunState* state = CurrentRunState();
+    const project::TFeature* entry = state ? state->FeaturesList.FindByID(id) : nullptr;
+    return entry ? int(entry->Action) : -1;
+}
+
+// Add/remove: the per-feature actions against the features the installation log lists. What each feature
+// installed comes from the uninstall data, which this build does not read yet, so every installed feature
+// that stays selected counts as changed.
+void BuildFeatureList() {
+    TtwRunState* state = CurrentRunState();
+    if (!state || !state->AddRemoveMode) return;
+    state->FeaturesList.Clear();
+    project::BuildFeatureActions(state->FeaturesList, state->Database,
+                                 project::ReadInstalledFeatures(state->LogFileName), {});
+}
+
+} // namespace
+
+TtwEngineServices DefaultEngineServices() {
+    TtwEngineServices services;
+    services.WriteUnpackModule = [](const std::string&) { return Fails(); };
+    services.PreparePackage = [](project::TtwPackage&) { return Fails(); };
+    services.ExtractPackages = Fails;
+    services.LoadPackageDatabase = [](project::TtwPackage&) { return Fails(); };
+    services.LocatePackageFile = [](const std::string& file, std::string& folder) {
+        return system::GetFileSize(system::AddBackslash(folder) + file) >= 0;
+    };
+    services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
+    services.ComputePredefinedVariables = Nothing;
+    services.InstalledLanguageNames = [] { return std::vector<std::pair<std::string, std::string>>(); };
+    services.SetLanguage = SwitchLanguage;
+    services.PreselectFresh = [](const std::string& installType) {
+        if (TtwRunState* state = CurrentRunState()) project::PreselectFresh(state->Database, installType);
+    };
+    services.PreselectResumed = [] {
+        if (TtwRunState* state = CurrentRunState()) project::PreselectResumed(state->Database);
+    };
+    services.FeatureAction = FeatureAction;
+    services.SetFeature = [](const std::string& id, bool select) {
+        if (TtwRunState* state = CurrentRunState()) project::SetFeature(state->Database, id, select);
+    };
+    services.LoadStateFiles = [](const std::string&) { return Fails(); };
+    services.RunApplications = [](int) { return Succeeds(); };
+    services.StartInstallLog = Nothing;
+    services.LoadMaintenanceData = BuildFeatureList;
+    services.ComputeProgressTotals = Nothing;
+    services.RemoveFeatures = Succeeds;
+    services.RunInstallation = Succeeds;
+    services.RunUninstallation = Succeeds;
+    services.FinishRun = Succeeds;
+    services.Rollback = Nothing;
+    return services;
+}
+
+} // namespace tw::engine

@@ -1,0 +1,26 @@
+// The preparation window and the splash picture shown while a package's presetup files are extracted. On
+// the machine each window is written to the window transcript, and the preparation window's progress bar
+// is drawn on the terminal when stderr is one.
+#pragma once
+
+#include <string>
+
+namespace tw::engine {
+
+// Shows the splash picture (a bitmap with an 8-byte trailer: minimum display time in seconds, opacity in
+// percent); a damaged picture shows nothing.
+void ShowSplash(const std::string& bitmapPath);
+bool SplashVisible();
+// Closes the splash once it has been visible for its minimum time.
+void CloseSplash();
+
+// Shows the preparation window of a package: its "presetup.bmp" picture when the package has a sound one,
+// else the built-in dialog titled after the package.
+void ShowPreparationWindow(const std::string& tempPath, const std::string& packageFileName);
+bool PreparationWindowVisible();
+void SetPreparationTitle(const std::string& packageFileName);
+void SetPreparationProgress(int percent);
+// Closes the preparation window, then the splash.
+void ClosePreparationWindow();
+
+} // namespace tw::engine

@@ -1,0 +1,94 @@
+// The engine's run state: one record per process with the run's paths, flags, language list and progress,
+// owning the project database, the evaluator, the parameter blocks, the message names and the plug-ins.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/EngineServices.h"
+#include "platform/Mutex.h"
+#include "plugins/TWMessages.h"
+#include "plugins/TWPlugins.h"
+#include "project/FeatureActions.h"
+#include "project/FeatureSelection.h"
+#include "project/TWClasses.h"
+#include "script/Evaluator.h"
+
+namespace tw::engine {
+
+// The feature notifications, sent to the plug-ins as EV_FEATURESTATECHANGED and EV_INSTALLTYPECHANGED.
+class TtwFeatureEvents : public project::TtwFeatureNotifications {
+public:
+    explicit TtwFeatureEvents(struct TtwRunState& state) : state_(state) {}
+    void FeatureStateChanged(const std::string& featureID, int state) override;
+    void InstallTypeChanged(const std::string& installTypeID) override;
+
+private:
+    TtwRunState& state_;
+};
+
+struct TtwRunState {
+    TtwRunState();
+    ~TtwRunState();
+    TtwRunState(const TtwRunState&) = delete;
+    TtwRunState& operator=(const TtwRunState&) = delete;
+
+    std::vector<std::string> Arguments; // the command line after the program name
+    std::string ExeName;
+    std::string TempFolder; // with trailing backslash
+    std::string UnpackModulePath;
+    bool MainWindow = false;
+    bool Resuming = false;
+    // Written by one thread and polled by the other.
+    std::atomic<bool> Aborted = false;
+    std::atomic<bool> Suspended = false;
+    std::atomic<bool> SessionEnding = false;
+    bool RepairMode = false, UninstallMode = false, AddRemoveMode = false;
+    bool AllowAddRemove = true, AllowRepair = true;
+    bool RebootAtExit = false;
+    std::unique_ptr<platform::MutexHandle> SetupMutex;
+    std::vector<std::pair<std::string, std::string>> LanguageList; // LngID and display name
+    std::string LogFileName;
+    std::string UninstallKey;
+    void* SfcIsFileProtected = nullptr;
+    int64_t ProgressPosition = 0, ProgressTotal = 0, ProgressStep = 0;
+    int32_t LastPercent = -1;
+    std::string LastText, LastItemText;
+    int ExitCode = 0;
+
+    project::TtwMainDatabase Database;
+    project::TtwSilentSettings SilentSettings;
+    project::TFeaturesList FeaturesList;
+    script::TtwEvaluator Evaluator;
+    plugins::TtwMessageParamsBlocks Blocks;
+    plugins::TMessageStore Messages;
+    plugins::TPluginList Plugins{Blocks, Messages, Database};
+    TtwEngineServices Services;
+    TtwFeatureEvents FeatureEvents{*this};
+};
+
+// The run state of the process while an engine runs; nullptr otherwise.
+TtwRunState* CurrentRunState();
+
+// Sends one of the engine's events (sender 0) with a block built from the values (none: no block).
+int32_t SendEvent(TtwRunState& state, int32_t message, const std::vector<plugins::TtwParamValue>& values,
+                  bool broadcast, bool freeInput);
+// Sets Aborted and broadcasts EV_ABORTINSTALL: the one way any part of the engine stops a run.
+void AbortInstall(TtwRunState& state);
+// EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
+void ReportProgress(TtwRunState& state, const std::string& text, const std::string& itemText);
+
+using ComponentCallback =
+    std::function<bool(project::TtwPackage* package, project::TtwComponent& component, int data)>;
+// Calls back for every component of the main database with the package it names (none when no package has
+// that name); false at the first false; ends early, with true, once the run is suspended.
+bool ForEachComponent(TtwRunState& state, const ComponentCallback& callback, int data);
+// The same over the components listed in package 0, each with package 0.
+bool ForEachMainPackageComponent(TtwRunState& state, const ComponentCallback& callback, int data);
+
+} // namespace tw::engine

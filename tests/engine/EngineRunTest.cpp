@@ -1,0 +1,419 @@
+// The main sequence of a setup run on a fresh machine, seen through the events that the recorder plug-in
+// receives. The setup file's package is stood in for by a folder of presetup files that the package
+// services copy into the run's temporary folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "engine/Main.h"
+#include "engine/MainWnd.h"
+#include "engine/RunState.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Mutex.h"
+#include "platform/Restart.h"
+#include "platform/SessionEnd.h"
+#include "platform/posix/Machine.h"
+#include "project/Variables.h"
+#include "support/TempMachine.h"
+#include "system/nvFileUtils.h"
+
+namespace tw::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
+
+// The presetup files of package 0: the project database, the languages, the package database with one
+// plug-in definition ("Recorder") and the recorder itself.
+struct ProjectFiles {
+    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>";
+    std::string events;
+    std::string features;
+    std::string components;
+    std::string languages =
+        "<language lngid='ENU'><param name='Strings.21' value='%s is being set up already.'/>"
+        "</language>";
+    std::string plugins = "<plugin id='Recorder'/>";
+};
+
+class EngineRun : public ::testing::Test {
+protected:
+    EngineRun() {
+        setenv("TW_RECORDER_LOG", machine.HostPath("recorder.log").c_str(), 1);
+        setenv("TW_RECORDER_SCRIPT", machine.HostPath("recorder.script").c_str(), 1);
+        Script("");
+        fs::create_directories(machine.HostPath("Setup"));
+        test::WriteHostFile(machine.HostPath("Setup/setup.exe"), "engine");
+    }
+    ~EngineRun() override {
+        unsetenv("TW_RECORDER_LOG");
+        unsetenv("TW_RECORDER_SCRIPT");
+    }
+
+    void Script(const std::string& rules) { test::WriteHostFile(machine.HostPath("recorder.script"), rules); }
+
+    // Writes the presetup files into C:\Presetup\.
+    void Write(const ProjectFiles& files) {
+        const std::string folder = machine.HostPath("Presetup/");
+        fs::create_directories(folder + "plugins/0");
+        fs::copy_file(kRecorder, folder + "plugins/0/Recorder.dll", fs::copy_options::overwrite_existing);
+        test::WriteHostFile(folder + "maindb",
+                            "<tw2project><variables>" + files.variables + "</variables><events>" +
+                                files.events + "</events><features>" + files.features +
+                                "</features><components>" + files.components + "</components></tw2project>");
+        test::WriteHostFile(folder + "languages", "<languages>" + files.languages + "</languages>");
+        test::WriteHostFile(folder + "packagedb",
+                            "<package><plugins>" + files.plugins + "</plugins></package>");
+    }
+
+    // Package 0 from C:\Presetup\ instead of the setup file.
+    static void StandInPackages(TtwRunState& state) {
+        state.Services.WriteUnpackModule = [](const std::string& path) {
+            return system::WriteWholeFile(path, "module");
+        };
+        state.Services.PreparePackage = [&state](project::TtwPackage& package) {
+            package.FileName = "setup";
+            package.TempPath = state.TempFolder + package.FileName + "\\";
+            return true;
+        };
+        state.Services.ExtractPackages = [&state] {
+            project::TtwPackage& main = (*state.Database.Packages)[0];
+            if (main.Prepared) return true;
+            system::ForceDirectories(main.TempPath + "plugins\\0");
+            for (const char* file : {"maindb", "languages", "packagedb", "plugins\\0\\Recorder.dll"})
+                if (!system::CopyFile(std::string("C:\\Presetup\\") + file, main.TempPath + file))
+                    return false;
+            main.Prepared = true;
+            return true;
+        };
+        state.Services.LoadPackageDatabase = [](project::TtwPackage& package) {
+            xml::TXMLTag root;
+            root.LoadFromText(system::ReadWholeFile(package.TempPath + "packagedb"));
+            package.LoadMerged(root);
+            return true;
+        };
+    }
+
+    int Run(Lines arguments = {}, const std::function<void(TtwRunState&)>& more = {}) {
+        arguments.insert(arguments.begin(), "-exename:C:\\Setup\\setup.exe");
+        return EngineEntry(arguments, [&](TtwRunState& state) {
+            StandInPackages(state);
+            if (more) more(state);
+        });
+    }
+
+    // The recorder's lines without the announcements of the expression functions.
+    Lines Events() {
+        Lines lines;
+        std::istringstream in(test::ReadHostFile(machine.HostPath("recorder.log")));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("EV_FUNCTIONREGISTERED") == std::string::npos) lines.push_back(line);
+        return lines;
+    }
+    int Announcements() {
+        const std::string log = test::ReadHostFile(machine.HostPath("recorder.log"));
+        int count = 0;
+        for (std::size_t at = 0; (at = log.find("EV_FUNCTIONREGISTERED", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    }
+    bool TempIsEmpty() {
+        const std::string temp = platform::posix::CurrentMachine().HostPath(system::GetTempFolder());
+        return !fs::exists(temp) || fs::is_empty(temp);
+    }
+    std::string LastBox() {
+        const auto boxes = platform::ReadMessageBoxTranscript();
+        return boxes.empty() ? "" : boxes.back().caption + ": " + boxes.back().text;
+    }
+
+    test::TempMachine machine;
+};
+
+const Lines kStart = {"Recorder 1 EV_LOAD", "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
+                      "Recorder 26 EV_SELECTINSTALLMODE"};
+
+Lines Join(Lines first, const Lines& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+TEST_F(EngineRun, AFreshInstallation) {
+    Write({});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(
+        Events(),
+        Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS", "Recorder 27 EV_CHECKGLOBALCONDITIONS",
+                      "Recorder 3 EV_START", "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                      "Recorder 10 EV_AFTERPROCESSITEMS i:6", "Recorder 5 EV_SHOWDIALOGS b:0",
+                      "Recorder 7 EV_BEFOREINSTALL", "Recorder 8 EV_AFTERINSTALL",
+                      "Recorder 5 EV_SHOWDIALOGS b:1", "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"}));
+    EXPECT_GT(Announcements(), 20);
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_EQ(LastBox(), "");
+}
+
+TEST_F(EngineRun, ACancelledWizardRollsNothingBack) {
+    Script("* EV_SHOWDIALOGS answer 1\n");
+    Write({});
+    EXPECT_EQ(Run(), 255);
+    const Lines events = Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(Lines(events.end() - 3, events.end()),
+              (Lines{"Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 4 EV_FINISH b:0", "Recorder 2 EV_UNLOAD"}));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(EngineRun, ASecondSetupOfTheSameApplication) {
+    Write({});
+    auto first = platform::CreateMutex("Demo setup");
+    EXPECT_EQ(Run(), 255);
+    EXPECT_TRUE(Events().empty()) << "no plug-in is loaded, so neither EV_START nor EV_FINISH is sent";
+    const auto boxes = platform::ReadMessageBoxTranscript();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Demo App");
+    EXPECT_EQ(boxes[0].icon, "warning");
+    EXPECT_TRUE(TempIsEmpty());
+    first.reset();
+    EXPECT_EQ(Run(), 0) << "the name is free again";
+}
+
+TEST_F(EngineRun, MaintenanceModes) {
+    const struct {
+        const char* variables;
+        bool requirements, beforeInstall;
+    } cases[] = {
+        {"<var name='InstallMode' value='2'/><var name='MaintenanceMode' value='2'/>", false, true},
+        {"<var name='InstallMode' value='2'/><var name='MaintenanceMode' value='1'/>", false, true},
+        {"<var name='InstallMode' value='1'/>", false, false},
+        {"<var name='InstallMode' value='0'/>", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variables);
+        fs::remove(machine.HostPath("recorder.log"));
+        ProjectFiles files;
+        files.variables += c.variables;
+        Write(files);
+        EXPECT_EQ(Run(), 0);
+        const Lines events = Events();
+        auto has = [&](const std::string& line) {
+            return std::find(events.begin(), events.end(), line) != events.end();
+        };
+        EXPECT_EQ(has("Recorder 18 EV_CHECKLAUNCHCONDITIONS"), c.requirements);
+        EXPECT_EQ(has("Recorder 7 EV_BEFOREINSTALL"), c.beforeInstall);
+        EXPECT_TRUE(has("Recorder 3 EV_START") && has("Recorder 4 EV_FINISH b:1"));
+    }
+}
+
+TEST_F(EngineRun, APluginThatDeclinesOrThrows) {
+    Script("* EV_LOAD answer 1\n");
+    Write({});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Events(), Lines{"Recorder 1 EV_LOAD"});
+
+    fs::remove(machine.HostPath("recorder.log"));
+    Script("* EV_START throw\n");
+    EXPECT_EQ(Run(), 0) << "the answer to EV_START is ignored";
+    EXPECT_EQ(LastBox(), "Warning!: Recorder plugin raised exception on event EV_START");
+    EXPECT_EQ(Events().back(), "Recorder 2 EV_UNLOAD");
+}
+
+TEST_F(EngineRun, ProjectHandlersBeforeAndAfterThePlugins) {
+    ProjectFiles files;
+    files.events = "<event eventid='EV_SHOWDIALOGS' whenhandle='before_plugins'>"
+                   "<return expression='GetParam(%EventParams%, 0) = 1'/></event>";
+    Write(files);
+    EXPECT_EQ(Run(), 255) << "the closing pages are cancelled by the project's handler";
+    const Lines events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "Recorder 5 EV_SHOWDIALOGS b:0"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "Recorder 5 EV_SHOWDIALOGS b:1"), events.end());
+}
+
+TEST_F(EngineRun, BadInput) {
+    const struct {
+        const char* name;
+        Lines arguments;
+        std::string plugins, languages, script, box;
+    } cases[] = {
+        {"a plug-in folder without plug-ins",
+         {},
+         "<plugin id='Other'/>",
+         "",
+         "",
+         "Error: Cannot load \"Other\" plug-in."},
+        {"a plug-in for a newer engine",
+         {},
+         "",
+         "",
+         "* GetPluginInfo engine 0x50000",
+         "Error: Cannot load \"Recorder\" plug-in."},
+        {"languages of plug-ins only",
+         {},
+         "",
+         "<language lngid='ENU' pluginid='Recorder'/>",
+         "",
+         "Demo App: The setup has no language table of its own, so it cannot choose a language."},
+        {"a resume folder that does not exist",
+         {"-resume:C:\\Nowhere"},
+         "",
+         "",
+         "",
+         "Error: Cannot resume installation."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFiles files;
+        if (!c.plugins.empty()) files.plugins = c.plugins;
+        if (!c.languages.empty()) files.languages = c.languages;
+        Script(c.script);
+        Write(files);
+        EXPECT_EQ(Run(c.arguments), 255);
+        EXPECT_TRUE(TempIsEmpty());
+        const auto boxes = platform::ReadMessageBoxTranscript();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, c.box.substr(c.box.find(": ") + 2));
+    }
+    EXPECT_TRUE(fs::exists(machine.HostPath("Setup/setup.exe")));
+}
+
+TEST_F(EngineRun, VariableSwitches) {
+    Write({});
+    std::string seen;
+    Run({"-var:=ignored", "/VAR:Greeting=hello", "-var:Empty=", "-var:Greeting=again"},
+        [&](TtwRunState& state) {
+            state.Services.RunInstallation = [&] {
+                seen = project::GetVariable(&state.Database, "Greeting", "?") + "|" +
+                       project::GetVariable(&state.Database, "Empty", "?") + "|" +
+                       (project::FindVariable(&state.Database, "") ? "named nothing" : "");
+                return true;
+            };
+        });
+    EXPECT_EQ(seen, "again||");
+}
+
+TEST_F(EngineRun, ASelectedFeatureInstallsItsOwnComponentsWhenASubFeatureIsOff) {
+    ProjectFiles files;
+    files.variables += "<var name='InstallMode' value='0'/>";
+    files.components = "<component id='Core'/><component id='Docs'/><component id='Unused'/>";
+    files.features =
+        "<feature id='App'><components><component id='Core'/></components>"
+        "<features><feature id='Manual'><components><component id='Docs'/></components></feature>"
+        "</features></feature>";
+    Write(files);
+    std::vector<std::string> installed;
+    Run({}, [&](TtwRunState& state) {
+        state.Services.PreselectFresh = [&state](const std::string&) {
+            project::TtwFeature& app = (*state.Database.Features)[0];
+            app.Selected = app.Partial = true;
+        };
+        state.Services.RunInstallation = [&] {
+            for (int i = 0; i < state.Database.Components->Count(); ++i)
+                installed.push_back((*state.Database.Components)[i].ID + " " +
+                                    (*state.Database.Components)[i].Package);
+            return true;
+        };
+    });
+    EXPECT_EQ(installed, Lines{"Core setup"});
+}
+
+TEST_F(EngineRun, ASessionEndDuringAnApplicationSuspendsTheRunAndRestarts) {
+    Write({});
+    int suspended = 0;
+    int answer = -1;
+    const int code = Run({}, [&](TtwRunState& state) {
+        state.Services.SuspendForResume = [&](int, const std::string&) { ++suspended; };
+        state.Services.RunApplications = [&](int) {
+            state.Database.InstallState = project::isRunAppBeforeDialogs;
+            answer = QueryEndSession(state);
+            QueryEndSession(state);
+            return true;
+        };
+    });
+    EXPECT_EQ(answer, 0) << "the end of the session is refused";
+    EXPECT_EQ(suspended, 1) << "a second request does not suspend again";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(platform::RestartRequested());
+}
+
+TEST_F(EngineRun, ASessionEndEndsARunWhosePluginNeverReturns) {
+    Script("* EV_SHOWDIALOGS hang\n");
+    Write({});
+    const pid_t child = fork();
+    if (child == 0) _exit(Run());
+    const std::string registration = machine.Folder() + "/state/sessions/" + std::to_string(child);
+    for (int i = 0; i < 2000 && (Events().empty() || Events().back() != "Recorder 5 EV_SHOWDIALOGS b:0"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(registration));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_TRUE(TempIsEmpty());
+    EXPECT_FALSE(fs::exists(registration));
+}
+
+TEST_F(EngineRun, ALogOffWhileAnApplicationRunsIsRefusedAndTheMachineRestartsAfterTheRun) {
+    Write({});
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(Run({}, [](TtwRunState& state) {
+            state.Services.RunApplications = [&state](int) {
+                state.Database.InstallState = project::isRunAppBeforeDialogs;
+                while (!state.SessionEnding) platform::WaitForMessages(100), ProcessMainWindowMessages();
+                return true;
+            };
+        }));
+    const std::string registration = machine.Folder() + "/state/sessions/" + std::to_string(child);
+    for (int i = 0;
+         i < 2000 && (Events().empty() || Events().back() != "Recorder 9 EV_BEFOREPROCESSITEMS i:6"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(registration));
+    const auto answers = platform::EndSession();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].process, child);
+    EXPECT_EQ(answers[0].answer, "refused");
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(platform::RestartRequested());
+    EXPECT_TRUE(platform::EndSession().empty()) << "the ended run is no longer asked";
+}
+
+TEST(RunStateHelpers, ProgressIsReportedWhenSomethingChanged) {
+    test::TempMachine machine;
+    TtwRunState state;
+    int reports = 0;
+    struct Counter : plugins::TtwCommandHandler {
+        int& reports;
+        explicit Counter(int& r) : reports(r) {}
+        bool HandleCommand(int32_t, int32_t message, int32_t, int32_t, int32_t&) override {
+            reports += message == 13;
+            return false;
+        }
+    } counter(reports);
+    state.Plugins.SetCommandHandler(&counter);
+    state.ProgressTotal = 8;
+    state.ProgressPosition = 1; // 12.5 rounds to 12
+    ReportProgress(state, "Copying", "a.txt");
+    ReportProgress(state, "Copying", "a.txt");
+    EXPECT_EQ(state.LastPercent, 12);
+    state.ProgressPosition = 3; // 37.5 rounds to 38
+    ReportProgress(state, "Copying", "a.txt");
+    EXPECT_EQ(state.LastPercent, 38);
+    ReportProgress(state, "Copying", "b.txt");
+    EXPECT_EQ(reports, 3);
+    state.Plugins.SetCommandHandler(nullptr);
+}
+
+} // namespace
+} // namespace tw::engine
