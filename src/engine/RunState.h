@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/EngineServices.h"
+#include "install/Actions.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
 #include "plugins/TWPlugins.h"
@@ -57,6 +58,7 @@ struct TtwRunState {
     std::string UninstallKey;
     void* SfcIsFileProtected = nullptr;
     int64_t ProgressPosition = 0, ProgressTotal = 0, ProgressStep = 0;
+    int64_t DataTotal = 0; // the bytes the file phase writes
     int32_t LastPercent = -1;
     std::string LastText, LastItemText;
     int ExitCode = 0;
@@ -68,6 +70,7 @@ struct TtwRunState {
     plugins::TtwMessageParamsBlocks Blocks;
     plugins::TMessageStore Messages;
     plugins::TPluginList Plugins{Blocks, Messages, Database};
+    install::TInstallActions Actions;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
 };
