@@ -59,12 +59,11 @@ std::string FolderVariable(TtwRunState& state, std::string_view name, std::strin
 class TEngineFileHost : public install::TFileHost {
 public:
     explicit TEngineFileHost(TtwRunState& state)
-        : state_(state),
-          events_(
-              state.Plugins, [&state] { state.ProgressPosition += state.ProgressStep; },
-              [&state](std::string_view text, std::string_view item) {
-                  engine::ReportProgress(state, std::string(text), std::string(item));
-              }) {}
+        : state_(state), events_(
+                             state.Plugins, [&state] { state.ProgressPosition += state.ProgressStep; },
+                             [&state](std::string_view text, std::string_view item) {
+                                 engine::ReportProgress(state, std::string(text), std::string(item));
+                             }) {}
 
     int CreateBlock(const std::vector<plugins::TtwParamValue>& values) override {
         return events_.CreateBlock(values);
@@ -77,6 +76,7 @@ public:
         events_.ReportProgress(text, item);
     }
     bool Aborted() override { return state_.Aborted; }
+    void SetAborted(bool aborted) override { state_.Aborted = aborted; }
     void AbortInstall() override { engine::AbortInstall(state_); }
     void AddProgress(int64_t bytes) override { state_.ProgressPosition += bytes; }
     int VersionConflict(const std::string& path) override {
@@ -84,7 +84,8 @@ public:
     }
     bool IsProtectedFile(const std::string& path) override {
         using Check = int32_t (*)(void*, const char*);
-        return state_.SfcIsFileProtected && reinterpret_cast<Check>(state_.SfcIsFileProtected)(nullptr, path.c_str());
+        return state_.SfcIsFileProtected &&
+               reinterpret_cast<Check>(state_.SfcIsFileProtected)(nullptr, path.c_str());
     }
 
 private:
@@ -172,11 +173,13 @@ bool RunApplicationsOfStage(TtwRunState& state, int whenStart) {
 
 void ComputeDataTotal(TtwRunState& state) {
     state.DataTotal = 0;
-    for (int i = 0; i < state.Database.Packages->Count(); ++i) state.DataTotal += (*state.Database.Packages)[i].DataSize;
+    for (int i = 0; i < state.Database.Packages->Count(); ++i)
+        state.DataTotal += (*state.Database.Packages)[i].DataSize;
     ForEachComponent(
         state,
         [&state](TtwPackage* package, TtwComponent& component, int) {
-            project::TtwContext context = package ? static_cast<project::TtwContext>(package) : &state.Database;
+            project::TtwContext context =
+                package ? static_cast<project::TtwContext>(package) : &state.Database;
             for (int i = 0; i < component.Files->Count(); ++i) {
                 project::TtwFile& item = (*component.Files)[i];
                 if (item.Flags.Contains(project::external) && item.IsEnabled())
@@ -246,10 +249,11 @@ bool RunApplications(TtwRunState& state, TtwPackage* package, TtwComponent& comp
                                      std::to_string(ShowCode(app.ShowCmd)) + ",'" + msg + "'," +
                                      (dontWait ? "0" : "1") + "," +
                                      (app.Flags.Contains(project::check_exitcode) ? "1" : "0");
-            install::AppendLogValue(install::ComponentSection(component.ID, whenStart == project::before_uninstall
-                                                                                ? install::LogSection::PreRunApp
-                                                                                : install::LogSection::RunApp),
-                                    line, "");
+            install::AppendLogValue(
+                install::ComponentSection(component.ID, whenStart == project::before_uninstall
+                                                            ? install::LogSection::PreRunApp
+                                                            : install::LogSection::RunApp),
+                line, "");
         } else {
             if (whenStart != project::before_dialogs) {
                 state.ProgressPosition += state.ProgressStep;
@@ -286,7 +290,8 @@ namespace {
 class TInstallationRun {
 public:
     TInstallationRun(TtwRunState& state, bool uninstallWanted, std::string uninstallDir)
-        : state_(state), host_(state), uninstallWanted_(uninstallWanted), uninstallDir_(std::move(uninstallDir)) {}
+        : state_(state), host_(state), uninstallWanted_(uninstallWanted),
+          uninstallDir_(std::move(uninstallDir)) {}
 
     bool Run() {
         bool ok = true;
@@ -300,7 +305,8 @@ public:
             if (!SourcePresent()) return false;
             ok = RunGroup(state_, install::ikFiles, [this] { return Files(); });
             if (ok && GetVariableBool(&database(), "Reboot", false)) {
-                if (state_.Services.SuspendForResume) state_.Services.SuspendForResume(project::isRegServers, "");
+                if (state_.Services.SuspendForResume)
+                    state_.Services.SuspendForResume(project::isRegServers, "");
                 return ok;
             }
         }
@@ -326,7 +332,8 @@ private:
         bool ok = ForEachComponent(
             state_,
             [this](TtwPackage* package, TtwComponent& component, int) {
-                project::TtwContext context = package ? static_cast<project::TtwContext>(package) : &database();
+                project::TtwContext context =
+                    package ? static_cast<project::TtwContext>(package) : &database();
                 return install::RemoveMarkedFiles(context, component, state_.Actions, host_);
             },
             0);
@@ -354,7 +361,8 @@ private:
         ok = ok && RunGroup(state_, install::ikFonts, [&] {
                  return install::InstallFonts(state_.Actions, host_, &database(), state_.RepairMode);
              });
-        ok = ok && RunGroup(state_, install::ikShortcuts, [&] { return each(install::InstallShortcutItems); });
+        ok =
+            ok && RunGroup(state_, install::ikShortcuts, [&] { return each(install::InstallShortcutItems); });
         ok = ok && install::SetEnvironmentVariables(database(), run);
         return ok;
     }
@@ -367,8 +375,8 @@ private:
             return;
         const int32_t show = state_.Messages.Register("CM_SHOWSTATUSTEXT");
         const int32_t hide = state_.Messages.Register("CM_HIDESTATUSTEXT");
-        state_.Plugins.Dispatch(0, show, state_.Blocks.CreateBlock({EngineText(state_, 16), 750, ""}), 0, true,
-                                false);
+        state_.Plugins.Dispatch(0, show, state_.Blocks.CreateBlock({EngineText(state_, 16), 750, ""}), 0,
+                                true, false);
         const auto keys = [&log](std::string_view section) {
             std::vector<std::string> names;
             system::ReadIniSection(log, section, names);
@@ -386,7 +394,8 @@ private:
         const auto regKeys = keys("CreateKeys");
         for (auto it = regKeys.rbegin(); it != regKeys.rend(); ++it)
             if (it->size() > 4 &&
-                StartsWithText(std::string_view(*it).substr(4), "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"))
+                StartsWithText(std::string_view(*it).substr(4),
+                               "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"))
                 system::RegDeleteKeyPath(*it, true);
         state_.Plugins.Dispatch(0, hide, 0, 0, false, false);
     }

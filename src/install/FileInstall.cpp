@@ -12,9 +12,10 @@
 #include "package/TWUnpacker.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
-#include "platform/Wildcards.h"
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "platform/Wildcards.h"
 #include "project/ParseText.h"
 #include "project/TWMainDatabase.h"
 #include "project/Variables.h"
@@ -69,8 +70,8 @@ std::string WithDot(std::string_view path) {
 
 int32_t DosDateTime(system::TDateTime date) {
     uint16_t dosDate = 0, dosTime = 0;
-    platform::FileTimeToDosDateTime(platform::SystemTimeToFileTime(system::DateTimeToSystemTime(date)), dosDate,
-                                    dosTime);
+    platform::FileTimeToDosDateTime(platform::SystemTimeToFileTime(system::DateTimeToSystemTime(date)),
+                                    dosDate, dosTime);
     return int32_t((uint32_t(dosDate) << 16) | dosTime);
 }
 
@@ -96,7 +97,8 @@ private:
 
 } // namespace
 
-bool IncrementSharedCount(std::string_view cmpID, const std::string& path, bool existedBefore) {
+bool IncrementSharedCount(TInstallActions& actions, std::string_view cmpID, const std::string& path,
+                          bool existedBefore) {
     const std::string section = ComponentSection(cmpID, LogSection::SharedFiles);
     if (LogKeyExists(section, path)) return true; // this installation counted the file before
     const bool hasCount = system::RegValueExists(kSharedDllsKey, path);
@@ -107,6 +109,15 @@ bool IncrementSharedCount(std::string_view cmpID, const std::string& path, bool 
     } else {
         count = 1;
     }
+    // The count is a change like any other: a rollback puts the old one back (or removes it).
+    actions.ForceRegistryKeys(kSharedDllsKey, false, cmpID);
+    TInstallReg& change = actions.AddAction<TInstallReg>(cmpID);
+    change.Key = kSharedDllsKey;
+    change.Param = path;
+    change.Log = false;
+    change.Existed = hasCount;
+    change.OldType = int32_t(platform::REG_DWORD);
+    change.OldValue = hasCount ? std::to_string(system::ReadRegDWord(kSharedDllsKey, path, 0)) : "";
     if (!system::WriteRegDWord(kSharedDllsKey, path, count)) return false;
     WriteLogValue(section, path, "");
     return true;
@@ -121,7 +132,8 @@ TFilePhase::TFilePhase(project::TtwMainDatabase& database, TInstallActions& acti
 }
 
 project::TtwContext TFilePhase::Context() const {
-    return package_ ? static_cast<project::TtwContext>(package_) : static_cast<project::TtwContext>(&database_);
+    return package_ ? static_cast<project::TtwContext>(package_)
+                    : static_cast<project::TtwContext>(&database_);
 }
 
 void TFilePhase::SetCurrentItem(project::TtwPackage* package, project::TtwComponent& component,
@@ -151,12 +163,15 @@ bool TFilePhase::InstallFiles() {
             project::TtwComponent& component = (*database_.Components)[i];
             result = CopyExternalFiles(database_.Packages->FindByFileName(component.Package), component);
         }
-        if (copyFailed_) result = false;
+        if (copyFailed_) {
+            // Reported as a failure below, not as an abort.
+            result = false;
+            host_.SetAborted(false);
+        }
     }
-    // A failed external copy is reported as a failure, not as an abort.
-    const bool aborted = host_.Aborted() && !copyFailed_;
-    if (!result && !aborted) ShowItemError(Format(LanguageString(Context(), "Strings.11"), currentFile_));
-    if (aborted) {
+    if (!result && !host_.Aborted())
+        ShowItemError(Format(LanguageString(Context(), "Strings.11"), currentFile_));
+    if (host_.Aborted()) {
         host_.AbortInstall();
         return false;
     }
@@ -172,14 +187,15 @@ void TFilePhase::CreateEmptyFolders() {
             project::TtwFile& item = (*component.Files)[i];
             const std::string src = project::ParseText(context, item.Src);
             const uint32_t attributes = platform::GetFileAttributes(src);
-            const bool folder = system::ExtractFileName(item.Src).empty() ||
-                                attributes == platform::FILE_ATTRIBUTE_DIRECTORY;
+            const bool folder =
+                system::ExtractFileName(item.Src).empty() || attributes == platform::FILE_ATTRIBUTE_DIRECTORY;
             if (folder) actions_.ForceFolders(project::ParseText(context, item.Dst), true, component.ID);
         }
     }
 }
 
 bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
+    if (package.DataSize == 0) return true; // no payload cabinet: nothing to extract
     package_ = &package;
     component_ = nullptr;
     item_ = nullptr;
@@ -242,8 +258,9 @@ project::TtwFile* TFilePhase::FindCabinetItem(const std::string& entry) {
         bool matches;
         if (system::WildcardPresent(item.Src)) {
             const std::string folder = FolderOf(item.Src);
-            matches = platform::MatchesMask(system::ExtractFileName(relative), system::ExtractFileName(item.Src)) &&
-                      SameText(folder, std::string_view(relativeFolder).substr(0, folder.size()));
+            matches =
+                platform::MatchesMask(system::ExtractFileName(relative), system::ExtractFileName(item.Src)) &&
+                SameText(folder, std::string_view(relativeFolder).substr(0, folder.size()));
         } else {
             matches = SameText(WithDot(item.Src), relative);
         }
@@ -260,13 +277,15 @@ std::string TFilePhase::Destination(const std::string& source) const {
     if (!system::WildcardPresent(item_->Src) && !system::WildcardPresent(item_->Dst))
         return project::ParseText(context, item_->Dst);
     std::string_view below = source;
-    if (!externalMode_) below.remove_prefix(std::min(below.size(), kDataPrefix.size() + component_->ID.size() + 1));
+    if (!externalMode_)
+        below.remove_prefix(std::min(below.size(), kDataPrefix.size() + component_->ID.size() + 1));
     below.remove_prefix(std::min(below.size(), FolderOf(project::ParseText(context, item_->Src)).size()));
-    return project::ParseText(context, FolderOf(project::ParseText(context, item_->Dst)) + std::string(below));
+    return project::ParseText(context,
+                              FolderOf(project::ParseText(context, item_->Dst)) + std::string(below));
 }
 
-int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attributes, system::TDateTime date,
-                          std::string& dest) {
+int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attributes,
+                          system::TDateTime date, std::string& dest) {
     if (host_.Aborted()) return -1;
     existedBefore_ = false;
     const std::string infoName = source.size() > kDataPrefix.size() ? source.substr(kDataPrefix.size()) : "";
@@ -293,7 +312,8 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
         if (flags.Contains(project::dont_overwrite) && !flags.Contains(project::reg_font)) skip = true;
         if (host_.IsProtectedFile(dest)) skip = true;
     }
-    if (!skip && existedBefore_ && !flags.Contains(project::no_version) && !flags.Contains(project::reg_font)) {
+    if (!skip && existedBefore_ && !flags.Contains(project::no_version) &&
+        !flags.Contains(project::reg_font)) {
         std::string version;
         if (externalMode_)
             system::GetFileVersionText(source, version);
@@ -327,24 +347,28 @@ bool TFilePhase::SkipNewerFile(const std::string& dest) {
 int TFilePhase::SkipFile(const std::string& source, const std::string& dest, int64_t size, int block) {
     if (item_) {
         const TtwFlags flags = item_->Flags;
-        if (flags.Contains(project::shared) && !CountShared(dest)) return -1;
-        if (flags.Contains(project::reg_server)) {
-            TInstallFile& server = actions_.AddAction<TInstallFile>(component_->ID);
-            server.FileName = dest;
-            server.Flags = flags;
-            server.Log = false;
-            server.DontRollback = true;
+        const bool shared = flags.Contains(project::shared);
+        if (shared && !CountShared(dest)) return -1;
+        // The file stays as it is, so a rollback leaves it alone. An existing server is registered again
+        // after the phase; a shared file that was counted is logged, so that its removal lowers the count.
+        if (flags.Contains(project::reg_server) || shared) {
+            TInstallFile& kept = actions_.AddAction<TInstallFile>(component_->ID);
+            kept.FileName = dest;
+            kept.Flags = flags;
+            kept.Log = shared && !flags.Contains(project::dont_log);
+            kept.DontRollback = true;
         }
     }
     host_.AddProgress(size);
-    host_.ReportProgress(LanguageString(Context(), "Strings.23"), item_ ? dest : system::ExtractFileName(source));
+    host_.ReportProgress(LanguageString(Context(), "Strings.23"),
+                         item_ ? dest : system::ExtractFileName(source));
     if (item_) host_.AfterProcessItem(block);
     return 0;
 }
 
 // The shared count goes up; a count that cannot be written stops the run.
 bool TFilePhase::CountShared(const std::string& path) {
-    if (IncrementSharedCount(component_->ID, path, existedBefore_)) return true;
+    if (IncrementSharedCount(actions_, component_->ID, path, existedBefore_)) return true;
     system::ShowError(Format(LanguageString(Context(), "Strings.20"), path));
     host_.AbortInstall();
     return false;
@@ -423,7 +447,8 @@ void TFilePhase::CopyMask(const std::string& mask) {
     system::TSearchRecEx rec;
     const int32_t notFiles = platform::FILE_ATTRIBUTE_DIRECTORY | 0x08; // folders and volume labels
     std::vector<std::string> files;
-    for (uint32_t error = system::FindFirstEx(mask, 0, notFiles, rec); error == 0; error = system::FindNextEx(rec))
+    for (uint32_t error = system::FindFirstEx(mask, 0, notFiles, rec); error == 0;
+         error = system::FindNextEx(rec))
         files.push_back(rec.FullName);
     system::FindCloseEx(rec);
     if (files.empty()) {
@@ -431,7 +456,7 @@ void TFilePhase::CopyMask(const std::string& mask) {
         if (FileStart(FolderOf(mask) + ".", 0, 0, 0, dest) == -1) {
             currentFile_ = FolderOf(mask);
             copyFailed_ = true;
-            host_.AbortInstall();
+            host_.SetAborted(true);
         }
     }
     for (const std::string& file : files) CopyExternalFile(file);
@@ -447,7 +472,7 @@ void TFilePhase::CopyMask(const std::string& mask) {
 void TFilePhase::CopyExternalFile(const std::string& source) {
     const auto fail = [this] {
         copyFailed_ = true;
-        host_.AbortInstall();
+        host_.SetAborted(true);
     };
     if (!platform::FileExists(source)) {
         currentFile_ = source;
@@ -479,8 +504,8 @@ void TFilePhase::CopyExternalFile(const std::string& source) {
     }
 }
 
-bool RemoveMarkedFiles(project::TtwContext package, project::TtwComponent& component, TInstallActions& actions,
-                       TFileHost& host) {
+bool RemoveMarkedFiles(project::TtwContext package, project::TtwComponent& component,
+                       TInstallActions& actions, TFileHost& host) {
     for (int i = 0; i < component.Files->Count(); ++i) {
         project::TtwFile& item = (*component.Files)[i];
         if (item.Action != project::TtwInstallAction::remove || !item.IsEnabled()) continue;
@@ -503,7 +528,8 @@ bool RemoveMarkedFiles(project::TtwContext package, project::TtwComponent& compo
     return true;
 }
 
-bool CopySystemFile(TInstallActions& actions, const std::string& source, const std::string& dest, bool logged) {
+bool CopySystemFile(TInstallActions& actions, const std::string& source, const std::string& dest,
+                    bool logged) {
     if (!platform::FileExists(source)) return true;
     TInstallFile& file = actions.RecordFile(dest, {}, "", true);
     file.Log = logged;
@@ -517,7 +543,8 @@ bool CopySystemFile(TInstallActions& actions, const std::string& source, const s
 namespace {
 
 // The file actions of the log carrying the flag, by index: the list grows while they are handled.
-template <class Handle> bool ForEachFileAction(TInstallActions& actions, project::TtwFlag flag, Handle handle) {
+template <class Handle>
+bool ForEachFileAction(TInstallActions& actions, project::TtwFlag flag, Handle handle) {
     const int count = actions.Count();
     for (int i = 0; i < count; ++i) {
         auto* file = dynamic_cast<TInstallFile*>(&actions[i]);
@@ -545,7 +572,8 @@ bool RegisterServers(TInstallActions& actions, TItemEvents& events, project::Ttw
     });
 }
 
-bool InstallFonts(TInstallActions& actions, TItemEvents& events, project::TtwContext context, bool repairMode) {
+bool InstallFonts(TInstallActions& actions, TItemEvents& events, project::TtwContext context,
+                  bool repairMode) {
     const std::string progress = LanguageString(context, "Strings.9");
     return ForEachFileAction(actions, project::reg_font, [&](TInstallFile& file) {
         if (file.FontName.empty() || file.TmpFileName.empty()) return true;

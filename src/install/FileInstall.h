@@ -29,6 +29,8 @@ namespace tw::install {
 class TFileHost : public TItemEvents {
 public:
     virtual bool Aborted() = 0;
+    // Sets or clears the flag alone, without telling anyone (a failed external copy).
+    virtual void SetAborted(bool aborted) = 0;
     // Sets Aborted and tells the plug-ins (EV_ABORTINSTALL).
     virtual void AbortInstall() = 0;
     // ProgressPosition += bytes.
@@ -102,19 +104,22 @@ private:
 };
 
 // The shared-file count of `path` goes up once per installation (the log's SharedFiles section of the
-// component remembers it); `existedBefore` counts the file already there as one user. False when the
-// count cannot be written.
-bool IncrementSharedCount(std::string_view cmpID, const std::string& path, bool existedBefore);
+// component remembers it), recorded so that a rollback restores it; `existedBefore` counts the file
+// already there as one user. False when the count cannot be written.
+bool IncrementSharedCount(TInstallActions& actions, std::string_view cmpID, const std::string& path,
+                          bool existedBefore);
 
 // Per component: the files its items mark for removal are backed up and deleted. True.
 bool RemoveMarkedFiles(project::TtwContext package, project::TtwComponent& component,
                        TInstallActions& actions, TFileHost& host);
 // Copies a file of the engine into place, recorded; true when the source does not exist.
-bool CopySystemFile(TInstallActions& actions, const std::string& source, const std::string& dest, bool logged);
+bool CopySystemFile(TInstallActions& actions, const std::string& source, const std::string& dest,
+                    bool logged);
 // The files recorded with reg_server, registered in the order of the log.
 bool RegisterServers(TInstallActions& actions, TItemEvents& events, project::TtwContext context);
 // The fonts that the file phase left in the temporary fonts folder, installed and registered.
-bool InstallFonts(TInstallActions& actions, TItemEvents& events, project::TtwContext context, bool repairMode);
+bool InstallFonts(TInstallActions& actions, TItemEvents& events, project::TtwContext context,
+                  bool repairMode);
 bool InstallFont(TInstallActions& actions, project::TtwContext context, std::string fontName,
                  const std::string& source, std::string dest, project::TtwFlags flags, bool repairMode);
 

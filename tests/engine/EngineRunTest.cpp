@@ -36,7 +36,8 @@ const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dl
 // The presetup files of package 0: the project database, the languages, the package database with one
 // plug-in definition ("Recorder") and the recorder itself.
 struct ProjectFiles {
-    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>";
+    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
+                            "<var name='InstallPath' value='C:\\Program Files\\Demo'/>";
     std::string events;
     std::string features;
     std::string components;
@@ -150,13 +151,22 @@ Lines Join(Lines first, const Lines& second) {
 TEST_F(EngineRun, AFreshInstallation) {
     Write({});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(
-        Events(),
-        Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS", "Recorder 27 EV_CHECKGLOBALCONDITIONS",
-                      "Recorder 3 EV_START", "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
-                      "Recorder 10 EV_AFTERPROCESSITEMS i:6", "Recorder 5 EV_SHOWDIALOGS b:0",
-                      "Recorder 7 EV_BEFOREINSTALL", "Recorder 8 EV_AFTERINSTALL",
-                      "Recorder 5 EV_SHOWDIALOGS b:1", "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"}));
+    // The installation run: every group of items in its fixed order, each between its two events, and the
+    // progress at 100 percent at the end.
+    Lines run;
+    for (int kind : {6, 0, 4, 1, 2, 5, 3, 6})
+        for (const char* event :
+             {"Recorder 9 EV_BEFOREPROCESSITEMS i:", "Recorder 10 EV_AFTERPROCESSITEMS i:"})
+            run.push_back(event + std::to_string(kind));
+    run.push_back("Recorder 13 EV_INSTALLPROGRESS s:\"\" s:\"\" i:100");
+    const Lines rest = {"Recorder 8 EV_AFTERINSTALL", "Recorder 5 EV_SHOWDIALOGS b:1",
+                        "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"};
+    EXPECT_EQ(Events(), Join(Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS",
+                                           "Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START",
+                                           "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                                           "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                                           "Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 7 EV_BEFOREINSTALL"}),
+                             Join(run, rest)));
     EXPECT_GT(Announcements(), 20);
     EXPECT_TRUE(TempIsEmpty());
     EXPECT_EQ(LastBox(), "");
