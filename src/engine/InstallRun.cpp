@@ -8,12 +8,14 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/InstallProgress.h"
 #include "engine/RunState.h"
 #include "install/DispatchItemEvents.h"
 #include "install/FileInstall.h"
 #include "install/InstallLog.h"
 #include "install/Items.h"
 #include "package/Password.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -59,11 +61,13 @@ std::string FolderVariable(TtwRunState& state, std::string_view name, std::strin
 class TEngineFileHost : public install::TFileHost {
 public:
     explicit TEngineFileHost(TtwRunState& state)
-        : state_(state), events_(
-                             state.Plugins, [&state] { state.ProgressPosition += state.ProgressStep; },
-                             [&state](std::string_view text, std::string_view item) {
-                                 engine::ReportProgress(state, std::string(text), std::string(item));
-                             }) {}
+        : state_(state),
+          events_(
+              state.Plugins, [&state] { state.ProgressPosition += state.ProgressStep; },
+              [this, &state](std::string_view text, std::string_view item) {
+                  console_.Show(state.ProgressPosition, state.ProgressTotal, std::string(item));
+                  engine::ReportProgress(state, std::string(text), std::string(item));
+              }) {}
 
     int CreateBlock(const std::vector<plugins::TtwParamValue>& values) override {
         return events_.CreateBlock(values);
@@ -90,6 +94,8 @@ public:
 
 private:
     TtwRunState& state_;
+    TInstallProgress console_{platform::ErrorOutputIsTerminal(),
+                              GetVariableBool(&state_.Database, "LogProgress", false)};
     install::TDispatchItemEvents events_;
 };
 
@@ -455,6 +461,7 @@ bool RunInstallation(TtwRunState& state) {
         return false;
     }
     const bool uninstallWanted = GetVariableBool(&database, "Uninstall", false);
+    install::InstallLog() = {};
     if (GetVariable(&database, "LogFile", "").empty())
         project::SetVariable(&database, "LogFile", uninstallDir + "install.log");
     state.LogFileName = GetVariable(&database, "LogFile", "");
@@ -468,6 +475,9 @@ bool RunInstallation(TtwRunState& state) {
         install::WriteLogValue(install::LogSection::Strings, "AppID", GetVariable(&database, "AppID", ""));
         install::WriteLogValue(install::LogSection::Strings, "AdminRights",
                                GetVariable(&database, "AdminRights", ""));
+        if (project::GetVariableInt(&database, "InstallMode", 0) == 0)
+            install::WriteLogValue(install::LogSection::InstallLanguage, "LangID",
+                                   GetVariable(&database, "LangID", ""));
     }
     bool ok = false;
     try {

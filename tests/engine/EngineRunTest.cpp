@@ -15,6 +15,7 @@
 #include "engine/Main.h"
 #include "engine/MainWnd.h"
 #include "engine/RunState.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Mutex.h"
@@ -24,6 +25,7 @@
 #include "project/Variables.h"
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
+#include "system/nvIniFile.h"
 
 namespace tw::engine {
 namespace {
@@ -181,6 +183,42 @@ TEST_F(EngineRun, ACancelledWizardRollsNothingBack) {
     EXPECT_EQ(Lines(events.end() - 3, events.end()),
               (Lines{"Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 4 EV_FINISH b:0", "Recorder 2 EV_UNLOAD"}));
     EXPECT_TRUE(TempIsEmpty());
+}
+
+// The installation log and its folder exist only after a run that installs with Uninstall set; a run
+// refused before anything is installed leaves neither.
+TEST_F(EngineRun, OnlyAnInstallingRunWritesTheInstallationLog) {
+    struct Case {
+        const char* name;
+        const char* variables;
+        const char* script;
+        int exitCode;
+        bool logWritten;
+    } cases[] = {
+        {"Uninstall unset", "", "", 0, false},
+        {"Uninstall set", "<var name='Uninstall' value='1'/>", "", 0, true},
+        {"wrong password", "<var name='Uninstall' value='1'/><var name='PswCheckHash' value='x'/>", "", 255,
+         false},
+        {"cancelled wizard", "<var name='Uninstall' value='1'/>", "* EV_SHOWDIALOGS answer 1\n", 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(c.script);
+        ProjectFiles files;
+        files.variables += c.variables;
+        Write(files);
+        EXPECT_EQ(Run(), c.exitCode);
+        const std::string log = "C:\\Program Files\\Demo\\install.log";
+        EXPECT_EQ(platform::FileExists(log), c.logWritten);
+        EXPECT_EQ(system::DirectoryExists("C:\\Program Files\\Demo"), c.logWritten);
+        if (c.logWritten) {
+            EXPECT_EQ(system::ReadIniString(log, "Strings", "AppID", ""), "Demo");
+            EXPECT_EQ(system::ReadIniString(log, "InstallLanguage", "LangID", ""), "ENU");
+            system::FlushIniFiles();
+            test::RemoveTree(machine.HostPath("Program Files/Demo"));
+        }
+    }
+    EXPECT_EQ(LastBox(), "Error: Incorrect password has been specified!");
 }
 
 TEST_F(EngineRun, ASecondSetupOfTheSameApplication) {

@@ -1,7 +1,8 @@
-// The weight of one item in the progress total: a quarter of the total shared among the items, at least 1,
-// with both roundings to the nearest integer and halves to even.
+// The progress of a run: the weight of one item in the total (a quarter of the total shared among the
+// items, at least 1, both roundings to the nearest integer with halves to even) and the console line.
 #include <gtest/gtest.h>
 
+#include "engine/InstallProgress.h"
 #include "engine/InstallRun.h"
 
 namespace tw::engine {
@@ -23,6 +24,15 @@ TEST(ProgressTotal, ItemsShareAQuarterOfTheBytesAndWeighAtLeastOne) {
         SCOPED_TRACE(c.total);
         EXPECT_EQ(ProgressStepFor(c.total, c.count), c.step);
     }
+}
+
+TEST(ProgressTotal, TheConsoleLineShowsBarBytesTimeLeftAndTheFileNameEnd) {
+    const int64_t mb = 1024 * 1024;
+    EXPECT_EQ(TInstallProgress::Line(0, 4 * mb, 0, ""), "[........................]   0%  0.0 MB of 4.0 MB");
+    EXPECT_EQ(TInstallProgress::Line(mb, 4 * mb, 10, "C:\\App\\a.dll"),
+              "[######..................]  25%  1.0 MB of 4.0 MB  0:30 left  C:\\App\\a.dll");
+    EXPECT_EQ(TInstallProgress::Line(4 * mb, 4 * mb, 99, std::string(50, 'x') + "\\end.dll"),
+              "[########################] 100%  4.0 MB of 4.0 MB  ..." + std::string(29, 'x') + "\\end.dll");
 }
 
 } // namespace
