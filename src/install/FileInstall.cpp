@@ -302,7 +302,7 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
         if (StartsWithText(source, prefix)) info = FindFileInfo(source.substr(prefix.size()));
     }
     dest = Destination(source);
-    if (system::ExtractFileName(dest) == ".") return WriteFile(dest, info);
+    if (system::ExtractFileName(source) == ".") return CreateFolder(dest);
 
     TBlock block(host_, FileBlock(dest, size, date, attributes, 0));
     bool skip = host_.BeforeProcessItem(block.Number()) != 0;
@@ -374,16 +374,20 @@ bool TFilePhase::CountShared(const std::string& path) {
     return false;
 }
 
+// The destination's folder is created (and recorded); 0, or -1 when it cannot be.
+int TFilePhase::CreateFolder(const std::string& dest) {
+    currentFile_ = dest;
+    actions_.ForceFolders(system::ExtractFileDir(dest), !item_->Flags.Contains(project::dont_log),
+                          component_->ID);
+    if (system::DirectoryExists(system::ExtractFileDir(dest))) return 0;
+    system::ShowError(Format(LanguageString(Context(), "Strings.11"), system::ExtractFileName(dest)));
+    host_.AbortInstall();
+    return -1;
+}
+
 int TFilePhase::WriteFile(std::string& dest, const project::TtwFileInfo* info) {
     const TtwFlags flags = item_->Flags;
-    currentFile_ = dest;
-    actions_.ForceFolders(system::ExtractFileDir(dest), !flags.Contains(project::dont_log), component_->ID);
-    if (!system::DirectoryExists(system::ExtractFileDir(dest))) {
-        system::ShowError(Format(LanguageString(Context(), "Strings.11"), system::ExtractFileName(dest)));
-        host_.AbortInstall();
-        return -1;
-    }
-    if (system::ExtractFileName(dest) == ".") return 0;
+    if (CreateFolder(dest) != 0) return -1;
     if (flags.Contains(project::reg_font)) {
         // The font waits in the temporary fonts folder; InstallFonts records and undoes its installation, so
         // this action only carries it there and must never touch the destination on rollback.

@@ -76,6 +76,7 @@ private:
     std::string Destination(const std::string& source) const;
     bool SkipNewerFile(const std::string& dest);
     int SkipFile(const std::string& source, const std::string& dest, int64_t size, int block);
+    int CreateFolder(const std::string& dest);
     int WriteFile(std::string& dest, const project::TtwFileInfo* info);
     bool CountShared(const std::string& path);
     int ProgressOfWrite(uint32_t bytes, const std::string& path);

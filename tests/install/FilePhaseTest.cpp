@@ -209,5 +209,43 @@ TEST_F(FilePhaseTest, APluginVetoSkipsTheFileAndAnAbortStopsThePhase) {
     EXPECT_FALSE(platform::FileExists("C:\\App\\readme.txt"));
 }
 
+// Cabinet entries find their items in the component named by the entry, in item order; a wildcard item
+// takes the entry's path below its folder along to its destination folder.
+TEST_F(FilePhaseTest, CabinetEntriesFindTheirItemAndDestination) {
+    auto packaged = [this](const std::string& src, const std::string& dst) {
+        auto& item = component.Files->AddNew();
+        item.Src = src, item.Dst = dst;
+    };
+    packaged("readme", "C:\\App\\readme.txt");
+    packaged("bin\\*.dll", "C:\\App\\bin\\");
+    packaged("docs\\", "C:\\App\\docs\\");
+    struct Case {
+        const char* entry;
+        int answer;
+        const char* dest;
+    } cases[] = {
+        {"data\\core\\readme", 1, "C:\\App\\readme.txt"},
+        {"data\\core\\bin\\a.dll", 1, "C:\\App\\bin\\a.dll"},
+        {"DATA\\CORE\\bin\\sub\\b.DLL", 1, "C:\\App\\bin\\sub\\b.DLL"},
+        {"data\\core\\readme", 0, ""},                 // its item lies behind the search position
+        {"data\\core\\docs\\.", 0, "C:\\App\\docs\\"}, // an empty folder: created, nothing written
+        {"data\\other\\x.dll", 0, ""},                 // no such component
+        {"presetup", 0, ""},
+    };
+    TFilePhase phase(database, actions, host, "", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        std::string dest;
+        EXPECT_EQ(phase.FileStart(c.entry, 5, 0, 0, dest), c.answer);
+        EXPECT_EQ(dest, c.dest);
+        if (c.answer == 1) {
+            EXPECT_EQ(phase.FileEnd(), 1);
+        }
+    }
+    EXPECT_TRUE(system::DirectoryExists("C:\\App\\bin\\sub"));
+    EXPECT_TRUE(system::DirectoryExists("C:\\App\\docs"));
+    EXPECT_EQ(host.progress, 5 * 3); // the skipped entries count as done
+}
+
 } // namespace
 } // namespace tw::install
