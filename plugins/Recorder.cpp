@@ -9,6 +9,7 @@
 //                         answer N            return N
 //                         throw               raise an exception from the handler
 //                         hang                never return
+//                         exit                end the process at once with exit code 0 (for timing)
 //                         send NAME [TEXT...] send NAME (broadcast clear) with the texts as string parameters
 //                                             through the function table; the result is logged
 //                         broadcast NAME [TEXT...]  the same with the broadcast flag set
@@ -118,6 +119,7 @@ int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBl
     if (!rule) return 0;
     if (rule->action == "answer") return rule->arguments.empty() ? 0 : std::atoi(rule->arguments[0].c_str());
     if (rule->action == "throw") throw std::runtime_error("the script asked for an exception");
+    if (rule->action == "exit") _exit(0);
     if (rule->action == "hang")
         for (;;) pause();
     if (rule->action == "send") Send(*rule, false);

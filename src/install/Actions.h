@@ -184,7 +184,8 @@ public:
     // `deleteExisting` deleted (a file in use gets a temporary name for its new content and Reboot is set).
     TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
                              bool deleteExisting);
-    // The first file action of the path (ignoring case); none when there is none.
+    // The first file action of the path (ignoring case); none when there is none. Looked up through an
+    // index, so an action's FileName must not change once the action has been looked up.
     TInstallFile* FindFile(std::string_view path) const;
     // Creates every missing folder of the path, parents first, and records each one it creates; `log` says
     // whether the installation log lists them.

@@ -193,8 +193,12 @@ std::string IniFilePath(const std::string& file) {
     return file.find('\\') == std::string::npos ? system::GetWindowsFolder() + "\\" + file : file;
 }
 
-TOutcome CarryOutIniItem(const project::TtwIni& item, const IniTexts& texts, const std::string& cmpID,
-                         TItemRun& run) {
+std::string IniError(const IniTexts& texts) {
+    return "Error changing ini-file \"" + texts.IniFile + "\".";
+}
+
+TOutcome WriteIniItem(const project::TtwIni& item, const IniTexts& texts, const std::string& cmpID,
+                      TItemRun& run) {
     const std::string file = IniFilePath(texts.IniFile);
     if (item.Action == TtwInstallAction::remove) {
         system::DeleteIniKey(file, texts.Section, texts.Param);
@@ -214,9 +218,8 @@ TOutcome CarryOutIniItem(const project::TtwIni& item, const IniTexts& texts, con
     // them; a folder that cannot be made fails the item before anything is written.
     const std::string folder = system::ExtractFileDir(file);
     run.Actions.ForceFolders(folder, log, cmpID);
-    const std::string error = "Error changing ini-file \"" + texts.IniFile + "\".";
     if (!platform::DirectoryExists(folder)) {
-        ShowItemError(error);
+        ShowItemError(IniError(texts));
         return TOutcome::failed;
     }
     if (!run.Actions.FindFile(file))
@@ -224,7 +227,7 @@ TOutcome CarryOutIniItem(const project::TtwIni& item, const IniTexts& texts, con
                                false);
     if (SameText(file, InstallLog().LogFileName)) log = false;
     if (!system::WriteIniString(file, texts.Section, texts.Param, texts.Value)) {
-        ShowItemError(error);
+        ShowItemError(IniError(texts));
         return TOutcome::failed;
     }
     TInstallIni& action = run.Actions.AddAction<TInstallIni>(cmpID);
@@ -235,6 +238,18 @@ TOutcome CarryOutIniItem(const project::TtwIni& item, const IniTexts& texts, con
     action.Param = texts.Param;
     action.OldValue = old;
     return TOutcome::done;
+}
+
+// A file that exists but cannot be opened (another program holds it) cannot be written either.
+TOutcome CarryOutIniItem(const project::TtwIni& item, const IniTexts& texts, const std::string& cmpID,
+                         TItemRun& run) {
+    try {
+        return WriteIniItem(item, texts, cmpID, run);
+    } catch (const system::EInOutError&) {
+        if (item.Action == TtwInstallAction::remove) return TOutcome::done; // a failed removal is not shown
+        ShowItemError(IniError(texts));
+        return TOutcome::failed;
+    }
 }
 
 // ---- Shortcuts

@@ -26,6 +26,7 @@
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
+#include "system/nvRegIni.h"
 
 namespace tw::engine {
 namespace {
@@ -41,6 +42,7 @@ struct ProjectFiles {
     std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
                             "<var name='InstallPath' value='C:\\Program Files\\Demo'/>";
     std::string events;
+    std::string launchConditions;
     std::string features;
     std::string components;
     std::string languages =
@@ -73,7 +75,9 @@ protected:
         test::WriteHostFile(folder + "maindb",
                             "<tw2project><variables>" + files.variables + "</variables><events>" +
                                 files.events + "</events><features>" + files.features +
-                                "</features><components>" + files.components + "</components></tw2project>");
+                                "</features><components>" + files.components +
+                                "</components><launchconditions>" + files.launchConditions +
+                                "</launchconditions></tw2project>");
         test::WriteHostFile(folder + "languages", "<languages>" + files.languages + "</languages>");
         test::WriteHostFile(folder + "packagedb",
                             "<package><plugins>" + files.plugins + "</plugins></package>");
@@ -331,6 +335,68 @@ TEST_F(EngineRun, BadInput) {
         EXPECT_EQ(boxes.back().text, c.box.substr(c.box.find(": ") + 2));
     }
     EXPECT_TRUE(fs::exists(machine.HostPath("Setup/setup.exe")));
+}
+
+TEST_F(EngineRun, Requirements) {
+    const struct {
+        const char* variables;
+        const char* launchConditions;
+        const char* script;
+        int exitCode;
+        const char* box;
+    } cases[] = {
+        {"<var name='SupportedOS' value='9x, xp'/>", "", "", 0, ""},
+        {"<var name='SupportedOS' value='9X,2K'/>", "", "", 255, ""},
+        {"<var name='MinOSVersion' value='5.1.2600'/>", "", "", 0, ""},
+        {"<var name='MinOSVersion' value='5.1.x'/>", "", "", 0, ""},
+        {"<var name='MinOSVersion' value='5.2'/>", "", "", 255, ""},
+        {"",
+         "<launchcondition condition='1' msg='never shown'/><launchcondition condition='0' msg='Needs "
+         "%AppName%'/>",
+         "", 255, "Needs Demo App"},
+        {"", "", "* EV_CHECKLAUNCHCONDITIONS answer 1", 255, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variables) + c.launchConditions + c.script);
+        ProjectFiles files;
+        files.variables += c.variables;
+        files.launchConditions = c.launchConditions;
+        Script(c.script);
+        Write(files);
+        fs::remove(machine.HostPath("recorder.log"));
+        const std::size_t boxes = platform::ReadMessageBoxTranscript().size();
+        EXPECT_EQ(Run(), c.exitCode);
+        const Lines events = Events();
+        EXPECT_EQ(std::find(events.begin(), events.end(), "Recorder 3 EV_START") != events.end(),
+                  c.exitCode == 0);
+        const auto shown = platform::ReadMessageBoxTranscript();
+        if (*c.box) {
+            ASSERT_EQ(shown.size(), boxes + 1);
+            EXPECT_EQ(shown.back().text, c.box);
+        }
+    }
+}
+
+TEST_F(EngineRun, AMaintenanceRunFromTheInstalledCopyIsHandedToTheOriginalSetup) {
+    ProjectFiles files;
+    files.variables += "<var name='InstallMode' value='2'/><var name='MaintenanceMode' value='2'/>"
+                       "<var name='InstalledAppPath' value='C:\\Setup'/>";
+    Write(files);
+    const std::string key = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+    fs::create_directories(machine.HostPath("Source"));
+    test::WriteHostFile(machine.HostPath("Source/setup.exe"),
+                        "#!/bin/sh\necho \"$@\" > \"" + machine.HostPath("Source/started") + "\"\n");
+    fs::permissions(machine.HostPath("Source/setup.exe"), fs::perms::owner_all);
+    system::WriteRegString(key, "InstallSourceFile", "C:\\Source\\setup.exe");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Events(), Join(kStart, {"Recorder 2 EV_UNLOAD"})) << "neither EV_START nor EV_FINISH";
+    for (int i = 0; i < 500 && !fs::exists(machine.HostPath("Source/started")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Source/started")), "-r\n");
+
+    fs::remove(machine.HostPath("Source/setup.exe"));
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
 }
 
 TEST_F(EngineRun, VariableSwitches) {

@@ -219,6 +219,20 @@ TEST_F(ItemsTest, AnIniFileOutsideTheMachineFailsBeforeAnythingIsWritten) {
     EXPECT_EQ(actions.Count(), 0);
 }
 
+TEST_F(ItemsTest, AnIniFileHeldByAnotherProgramFailsTheItem) {
+    WriteHostFile(machine.HostPath("App/held.ini"), "[Main]\r\nOne=old\r\n");
+    AddIni("C:\\App\\new.ini", "Main", "One", "1");
+    AddIni("C:\\App\\held.ini", "Main", "One", "new");
+    auto hold = platform::CreateFile("C:\\App\\held.ini", platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                     platform::OPEN_EXISTING);
+    EXPECT_FALSE(InstallIniItems(&database, component, run));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: Error changing ini-file \"C:\\App\\held.ini\"."});
+    hold.reset();
+    actions.Rollback();
+    EXPECT_FALSE(platform::FileExists("C:\\App\\new.ini"));
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\held.ini"), "[Main]\r\nOne=old\r\n");
+}
+
 TEST_F(ItemsTest, ShortcutsAreMadeAndAReplacedLinkComesBack) {
     platform::CreateDirectory("C:\\Menu");
     system::TnvShellLink old;

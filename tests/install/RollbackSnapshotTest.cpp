@@ -33,20 +33,23 @@ project::TtwComponent& OneComponent() {
     return component;
 }
 
-Step Reg(std::string key, std::string param, std::string value, TtwRegType type) {
+Step Reg(std::string key, std::string param, std::string value, TtwRegType type,
+         project::TtwFlags flags = {}) {
     return [=](TItemRun& run, project::TtwMainDatabase& database) {
         auto& component = OneComponent();
         auto& item = component.Registry->AddNew();
-        item.Key = key, item.Param = param, item.Value = value, item.ParamType = type;
+        item.Key = key, item.Param = param, item.Value = value, item.ParamType = type, item.Flags = flags;
         ASSERT_TRUE(InstallRegistryItems(&database, component, run));
     };
 }
 
-Step Ini(std::string file, std::string section, std::string param, std::string value) {
+Step Ini(std::string file, std::string section, std::string param, std::string value,
+         project::TtwFlags flags = {}) {
     return [=](TItemRun& run, project::TtwMainDatabase& database) {
         auto& component = OneComponent();
         auto& item = component.IniFiles->AddNew();
-        item.IniFile = file, item.Section = section, item.Param = param, item.Value = value;
+        item.IniFile = file, item.Section = section, item.Param = param, item.Value = value,
+        item.Flags = flags;
         ASSERT_TRUE(InstallIniItems(&database, component, run));
     };
 }
@@ -115,9 +118,12 @@ std::vector<Step> MixedItems() {
         Reg("HKLM\\Software\\App\\Deep\\Key", "Count", "42", TtwRegType::int_),
         Reg("HKLM\\Software\\App\\Deep\\Key", "Lines", "a\r\nb", TtwRegType::mstr),
         Reg("HKCU\\Software\\App", "", "default value", TtwRegType::str),
+        // Keys made for an item kept out of the installation log are still rolled back.
+        Reg("HKCU\\Software\\Unlisted\\Key", "x", "1", TtwRegType::str, {project::dont_log}),
         Ini("C:\\Program Files\\App\\conf\\app.ini", "Main", "Path", "C:\\Program Files\\App"),
         Ini("C:\\Program Files\\App\\conf\\app.ini", "Main", "Mode", "fast"),
         Ini("app.ini", "Main", "Mode", "fast"), // a bare name lies in the Windows folder
+        Ini("C:\\Unlisted\\deep\\u.ini", "S", "K", "V", {project::dont_log}),
         Link("C:\\Menu\\App\\App", "C:\\Program Files\\App\\bin\\app.exe"),
         Link("C:\\Menu\\Existing", "C:\\Program Files\\App\\bin\\app.exe"),
         Folder("C:\\Program Files\\App\\data\\cache"),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -107,6 +108,18 @@ void StartInstallLog(project::TtwMainDatabase& database, TInstallActions& action
         install::WriteLogValue(install::LogSection::Strings, name, project::GetVariable(&database, name, ""));
 }
 
+// The item kinds in the order of the installation run, then the installation log.
+bool CarryOutItems(project::TtwMainDatabase& database, const std::string& component, TInstallActions& actions,
+                   install::TItemRun& run) {
+    StartInstallLog(database, actions);
+    for (ComponentStep step :
+         {install::InstallRegistryItems, install::InstallIniItems, install::InstallShortcutItems})
+        if (!ForEachComponent(database, component, step, run)) return false;
+    if (component.empty() && !install::SetEnvironmentVariables(database, run)) return false;
+    actions.WriteLog();
+    return true;
+}
+
 int ItemsApply(const Arguments& given) {
     Arguments arguments = given;
     const std::string logPath = TakeOption(arguments, "--log");
@@ -125,13 +138,14 @@ int ItemsApply(const Arguments& given) {
     actions.Database = &database;
     ToolItemEvents events;
     install::TItemRun run{actions, events};
-    StartInstallLog(database, actions);
-    bool ok = true;
-    for (ComponentStep step :
-         {install::InstallRegistryItems, install::InstallIniItems, install::InstallShortcutItems})
-        ok = ok && ForEachComponent(database, component, step, run);
-    if (ok && component.empty()) ok = install::SetEnvironmentVariables(database, run);
-    if (ok) actions.WriteLog();
+    // Whatever ends the run, the log of what was done is saved, so that it can be rolled back.
+    bool ok = false;
+    std::exception_ptr failure;
+    try {
+        ok = CarryOutItems(database, component, actions, run);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
     system::FlushIniFiles();
 
     const std::string document = actions.SaveToText(TInstallActions::RootElement);
@@ -139,6 +153,7 @@ int ItemsApply(const Arguments& given) {
         std::fwrite(document.data(), 1, document.size(), stdout);
     else
         WriteFileArgument(logPath, document);
+    if (failure) std::rethrow_exception(failure);
     if (!ok) {
         std::fprintf(stderr, "tarnwick items apply: the items failed; the action log holds what was done\n");
         return 1;
