@@ -209,6 +209,29 @@ TEST_F(FilePhaseTest, APluginVetoSkipsTheFileAndAnAbortStopsThePhase) {
     EXPECT_FALSE(platform::FileExists("C:\\App\\readme.txt"));
 }
 
+TEST_F(FilePhaseTest, ServersAreRegisteredAfterThePhaseAndALibraryWithoutTheEntryFails) {
+    WriteHostFile(machine.HostPath("Setup/good.dll"), test::ReadHostFile(TW_TEST_COMSERVER));
+    WriteHostFile(machine.HostPath("Setup/plain.dll"), test::ReadHostFile(TW_TEST_PLAINLIB));
+    WriteHostFile(machine.HostPath("App/kept.dll"), test::ReadHostFile(TW_TEST_COMSERVER));
+    AddFile("C:\\Setup\\good.dll", "C:\\App\\good.dll", {project::reg_server});
+    AddFile("C:\\Setup\\good.dll", "C:\\App\\kept.dll", {project::reg_server, project::dont_overwrite});
+    ASSERT_TRUE(Install());
+    EXPECT_TRUE(RegisterServers(actions, events, &database));
+    EXPECT_EQ(events.Only("before 4|"),
+              (std::vector<std::string>{"before 4|C:\\App\\good.dll|0", "before 4|C:\\App\\kept.dll|0"}));
+    EXPECT_EQ(events.Only("after 4|").size(), 2u);
+    actions.Rollback();
+    EXPECT_FALSE(platform::FileExists("C:\\App\\good.dll"));
+    EXPECT_TRUE(platform::FileExists("C:\\App\\kept.dll")); // registered again, never undone
+
+    component.Files->Clear();
+    AddFile("C:\\Setup\\plain.dll", "C:\\App\\plain.dll", {project::reg_server});
+    ASSERT_TRUE(Install());
+    EXPECT_FALSE(RegisterServers(actions, events, &database));
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "Error: Cannot register \"C:\\App\\plain.dll\".");
+}
+
 // Cabinet entries find their items in the component named by the entry, in item order; a wildcard item
 // takes the entry's path below its folder along to its destination folder.
 TEST_F(FilePhaseTest, CabinetEntriesFindTheirItemAndDestination) {
