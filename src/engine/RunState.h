@@ -12,6 +12,7 @@
 
 #include "engine/EngineServices.h"
 #include "install/Actions.h"
+#include "install/DispatchItemEvents.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
 #include "plugins/TWPlugins.h"
@@ -22,10 +23,14 @@
 
 namespace tw::engine {
 
+struct TtwRunState;
+// EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
+void ReportProgress(TtwRunState& state, const std::string& text, const std::string& itemText);
+
 // The feature notifications, sent to the plug-ins as EV_FEATURESTATECHANGED and EV_INSTALLTYPECHANGED.
 class TtwFeatureEvents : public project::TtwFeatureNotifications {
 public:
-    explicit TtwFeatureEvents(struct TtwRunState& state) : state_(state) {}
+    explicit TtwFeatureEvents(TtwRunState& state) : state_(state) {}
     void FeatureStateChanged(const std::string& featureID, int state) override;
     void InstallTypeChanged(const std::string& installTypeID) override;
 
@@ -73,6 +78,12 @@ struct TtwRunState {
     install::TInstallActions Actions;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
+    // The events around the items of a run, with the progress counters stepped and reported here.
+    install::TDispatchItemEvents ItemEvents{Plugins, [this] { ProgressPosition += ProgressStep; },
+                                            [this](std::string_view text, std::string_view itemText) {
+                                                ReportProgress(*this, std::string(text),
+                                                               std::string(itemText));
+                                            }};
 };
 
 // The run state of the process while an engine runs; nullptr otherwise.
@@ -83,9 +94,6 @@ int32_t SendEvent(TtwRunState& state, int32_t message, const std::vector<plugins
                   bool broadcast, bool freeInput);
 // Sets Aborted and broadcasts EV_ABORTINSTALL: the one way any part of the engine stops a run.
 void AbortInstall(TtwRunState& state);
-// EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
-void ReportProgress(TtwRunState& state, const std::string& text, const std::string& itemText);
-
 using ComponentCallback =
     std::function<bool(project::TtwPackage* package, project::TtwComponent& component, int data)>;
 // Calls back for every component of the main database with the package it names (none when no package has

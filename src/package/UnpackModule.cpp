@@ -3,16 +3,12 @@
 
 #include "platform/EitherPath.h"
 #include "platform/Resources.h"
-#include "system/nvUtils.h"
 
 namespace tw::package {
 
 bool WriteUnpackModule(std::string_view path) {
     const auto image = platform::FindResource("UNPACK", platform::RT_RCDATA);
-    if (!image) {
-        system::ShowError("Can't extract UNPACK.DLL");
-        return false;
-    }
+    if (!image) return false;
     auto file = platform::CreateEitherFile(path, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
     uint32_t written = 0;
     if (file) file->Write(image->data(), uint32_t(image->size()), written);

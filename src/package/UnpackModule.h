@@ -7,9 +7,9 @@ namespace tw::package {
 
 constexpr std::string_view kUnpackModuleName = "unpack.dll";
 
-// Writes the resource's bytes to `path` (a machine or a host path). False, after the error box
-// "Can't extract UNPACK.DLL", when the program carries no such resource; a failed write is not reported
-// here (loading the module fails later).
+// Writes the resource's bytes to `path` (a machine or a host path). False when the program carries no
+// such resource (the engine then shows "Can't extract UNPACK.DLL"); a failed write is not reported here
+// (loading the module fails later).
 bool WriteUnpackModule(std::string_view path);
 
 } // namespace tw::package

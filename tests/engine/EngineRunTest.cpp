@@ -526,6 +526,12 @@ TEST(RunStateHelpers, ProgressIsReportedWhenSomethingChanged) {
     EXPECT_EQ(state.LastPercent, 38);
     ReportProgress(state, "Copying", "b.txt");
     EXPECT_EQ(reports, 3);
+    state.ProgressStep = 4; // the items' events step the counters and report through the run state
+    state.ItemEvents.StepProgress();
+    state.ItemEvents.ReportProgress("Copying", "b.txt");
+    EXPECT_EQ(state.ProgressPosition, 7);
+    EXPECT_EQ(state.LastPercent, 88);
+    EXPECT_EQ(reports, 4);
     state.Plugins.SetCommandHandler(nullptr);
 }
 

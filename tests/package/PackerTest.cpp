@@ -186,7 +186,7 @@ TEST(BuiltPrograms, CarryNoCabinetSignature) {
     for (uint8_t byte : kScrambledCabinetSignature) signature += char(byte ^ kScrambleKey);
     for (const std::string program :
          {TW_BINARY_DIR "/tools/tarnwick/tarnwick", TW_BINARY_DIR "/src/unpack/unpack.dll",
-          TW_BINARY_DIR "/src/unpack/unpack-resource.dll", TW_BINARY_DIR "/tools/setup/tarnwick-setup"}) {
+          TW_BINARY_DIR "/src/unpack/unpack-resource.dll", TW_BINARY_DIR "/src/engine/tarnwick-setup"}) {
         if (!fs::exists(program)) continue;
         EXPECT_EQ(test::ReadHostFile(program).find(signature), std::string::npos) << program;
     }
