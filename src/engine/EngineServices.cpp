@@ -4,6 +4,9 @@
 
 #include "engine/InstallRun.h"
 #include "engine/RunState.h"
+#include "package/DatabaseCipher.h"
+#include "package/Packages.h"
+#include "package/UnpackModule.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvUtils.h"
@@ -54,14 +57,23 @@ void BuildFeatureList() {
 
 TtwEngineServices DefaultEngineServices() {
     TtwEngineServices services;
-    services.WriteUnpackModule = [](const std::string&) { return Fails(); };
-    services.PreparePackage = [](project::TtwPackage&) { return Fails(); };
-    services.ExtractPackages = Fails;
-    services.LoadPackageDatabase = [](project::TtwPackage&) { return Fails(); };
-    services.LocatePackageFile = [](const std::string& file, std::string& folder) {
-        return system::GetFileSize(system::AddBackslash(folder) + file) >= 0;
+    services.WriteUnpackModule = [](const std::string& path) { return package::WriteUnpackModule(path); };
+    services.PreparePackage = [](project::TtwPackage& package) {
+        TtwRunState* state = CurrentRunState();
+        return state && package::PreparePackage(state->PackageHost.Synced(), package);
     };
-    services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
+    services.ExtractPackages = [] {
+        TtwRunState* state = CurrentRunState();
+        return state && package::ExtractPackages(state->PackageHost.Synced(), state->Database);
+    };
+    services.LoadPackageDatabase = [](project::TtwPackage& package) {
+        return package::LoadPackageDatabase(package);
+    };
+    services.LocatePackageFile = [](const std::string& file, std::string& folder) {
+        TtwRunState* state = CurrentRunState();
+        return state && package::LocatePackageFile(state->PackageHost.Synced(), file, folder);
+    };
+    services.ReadDatabaseFile = [](const std::string& path) { return package::DecryptDatabaseFile(path); };
     services.ComputePredefinedVariables = Nothing;
     services.InstalledLanguageNames = [] { return std::vector<std::pair<std::string, std::string>>(); };
     services.SetLanguage = SwitchLanguage;

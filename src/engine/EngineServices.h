@@ -17,7 +17,8 @@ class TtwPackage;
 namespace tw::engine {
 
 struct TtwEngineServices {
-    // Writes the cabinet extraction module to the path; false when the engine carries none.
+    // Writes the cabinet extraction module to the path; false, after the error box, when the engine
+    // carries none.
     std::function<bool(const std::string& path)> WriteUnpackModule;
     std::function<bool(project::TtwPackage& package)> PreparePackage;
     std::function<bool()> ExtractPackages;

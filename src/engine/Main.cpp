@@ -98,7 +98,6 @@ public:
         }
         state_.UnpackModulePath = state_.TempFolder + "unpack.dll";
         if (!state_.Resuming && !state_.Services.WriteUnpackModule(state_.UnpackModulePath)) {
-            system::ShowError("Can't extract UNPACK.DLL");
             DestroyMainWindow(state_);
             return false;
         }

@@ -35,10 +35,6 @@ struct Preparation {
 std::optional<Splash> splash;
 std::optional<Preparation> preparation;
 
-std::string Title(const std::string& packageFileName) {
-    return "Preparing \"" + packageFileName + "\" package...";
-}
-
 std::string RegionText(const std::string& path) {
     if (system::GetFileSize(path) < 0) return "";
     const std::optional<TtwRegion> region = LoadRegionFile(path);
@@ -128,9 +124,13 @@ void CloseSplash() {
     platform::RecordWindow("splash: closed");
 }
 
-void ShowPreparationWindow(const std::string& tempPath, const std::string& packageFileName) {
+std::string PreparationTitle(const std::string& packageFileName) {
+    return "Preparing \"" + packageFileName + "\" package...";
+}
+
+void ShowPreparationWindow(const std::string& tempPath, const std::string& title) {
     if (preparation) return;
-    preparation = Preparation{Title(packageFileName)};
+    preparation = Preparation{title};
     const std::optional<TtwBitmapInfo> picture = ReadBitmap(system::ReadWholeFile(tempPath + "presetup.bmp"));
     const bool corner = SplashVisible();
     if (picture) {
@@ -149,9 +149,9 @@ bool PreparationWindowVisible() {
     return preparation.has_value();
 }
 
-void SetPreparationTitle(const std::string& packageFileName) {
-    if (!preparation || preparation->title == Title(packageFileName)) return;
-    preparation->title = Title(packageFileName);
+void SetPreparationWindowTitle(const std::string& title) {
+    if (!preparation || preparation->title == title) return;
+    preparation->title = title;
     if (!preparation->picture) platform::RecordWindow("preparation: title \"" + preparation->title + "\"");
     DrawBar();
 }

@@ -14,11 +14,13 @@ bool SplashVisible();
 // Closes the splash once it has been visible for its minimum time.
 void CloseSplash();
 
+// The preparation window's title for a package: "Preparing "NAME" package...".
+std::string PreparationTitle(const std::string& packageFileName);
 // Shows the preparation window of a package: its "presetup.bmp" picture when the package has a sound one,
-// else the built-in dialog titled after the package.
-void ShowPreparationWindow(const std::string& tempPath, const std::string& packageFileName);
+// else the built-in dialog with the title.
+void ShowPreparationWindow(const std::string& tempPath, const std::string& title);
 bool PreparationWindowVisible();
-void SetPreparationTitle(const std::string& packageFileName);
+void SetPreparationWindowTitle(const std::string& title);
 void SetPreparationProgress(int percent);
 // Closes the preparation window, then the splash.
 void ClosePreparationWindow();

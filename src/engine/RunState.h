@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/EnginePackageHost.h"
 #include "engine/EngineServices.h"
 #include "install/Actions.h"
 #include "install/DispatchItemEvents.h"
@@ -78,6 +79,7 @@ struct TtwRunState {
     install::TInstallActions Actions;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
+    TtwEnginePackageHost PackageHost{*this};
     // The events around the items of a run, with the progress counters stepped and reported here.
     install::TDispatchItemEvents ItemEvents{Plugins, [this] { ProgressPosition += ProgressStep; },
                                             [this](std::string_view text, std::string_view itemText) {

@@ -83,7 +83,7 @@ protected:
                             "<package><plugins>" + files.plugins + "</plugins></package>");
     }
 
-    // Package 0 from C:\Presetup\ instead of the setup file.
+    // Package 0 from C:\Presetup\ instead of the setup file, its databases in plain text.
     static void StandInPackages(TtwRunState& state) {
         state.Services.WriteUnpackModule = [](const std::string& path) {
             return system::WriteWholeFile(path, "module");
@@ -103,6 +103,7 @@ protected:
             main.Prepared = true;
             return true;
         };
+        state.Services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
         state.Services.LoadPackageDatabase = [](project::TtwPackage& package) {
             xml::TXMLTag root;
             root.LoadFromText(system::ReadWholeFile(package.TempPath + "packagedb"));

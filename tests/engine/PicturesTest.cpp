@@ -106,15 +106,15 @@ protected:
 
 TEST_F(Screens, TheBuiltInDialogWithoutAPictureAndThePictureWithItsRegion) {
     std::filesystem::create_directories(machine.HostPath("Pkg"));
-    ShowPreparationWindow("C:\\Pkg\\", "setup");
+    ShowPreparationWindow("C:\\Pkg\\", PreparationTitle("setup"));
     SetPreparationProgress(40);
     ClosePreparationWindow();
     Put("presetup.bmp", Bitmap(320, 200));
     Put("presetup.rgn", Region({{0, 0, 320, 200}}));
-    ShowPreparationWindow("C:\\Pkg\\", "setup");
+    ShowPreparationWindow("C:\\Pkg\\", PreparationTitle("setup"));
     ClosePreparationWindow();
     Put("presetup.bmp", Bitmap(320, 200).substr(0, 100));
-    ShowPreparationWindow("C:\\Pkg\\", "data");
+    ShowPreparationWindow("C:\\Pkg\\", PreparationTitle("data"));
     ClosePreparationWindow();
     EXPECT_EQ(Shown(), (std::vector<std::string>{
                            "preparation: dialog \"Preparing \"setup\" package...\" 300x114 at 362,327",
@@ -133,7 +133,7 @@ TEST_F(Screens, TheSplashWithItsTrailerAndThePreparationWindowInTheCorner) {
     Put("splash.bmp", Bitmap(100, 50) + trailer);
     Put("splash.rgn", "damaged");
     ShowSplash("C:\\Pkg\\splash.bmp");
-    ShowPreparationWindow("C:\\Pkg\\", "setup");
+    ShowPreparationWindow("C:\\Pkg\\", PreparationTitle("setup"));
     ClosePreparationWindow();
     Put("splash.bmp", "BM damaged");
     ShowSplash("C:\\Pkg\\splash.bmp");
