@@ -13,6 +13,8 @@
 //                         send NAME [TEXT...] send NAME (broadcast clear) with the texts as string parameters
 //                                             through the function table; the result is logged
 //                         broadcast NAME [TEXT...]  the same with the broadcast flag set
+//                         commands            send the engine commands of TW_RECORDER_COMMANDS and log
+//                                             each result and answer (RecorderCommands.h)
 //                       and for MESSAGE "GetPluginInfo": "engine N" asks for engine version N.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "RecorderCommands.h"
 #include "tarnwick/plugin.h"
 
 namespace {
@@ -85,21 +88,7 @@ void Log(const std::string& line) {
 }
 
 std::string Describe(int32_t block) {
-    std::string text;
-    if (!engine.GetParamCount) return text;
-    for (int32_t i = 0; i < engine.GetParamCount(block); ++i) {
-        switch (engine.GetParamType(block, i)) {
-        case 1:
-            text += " i:" + std::to_string(engine.GetParamInt(block, i));
-            break;
-        case 2:
-            text += std::string(" b:") + (engine.GetParamBool(block, i) ? "1" : "0");
-            break;
-        default:
-            text += std::string(" s:\"") + engine.GetParamStr(block, i) + "\"";
-        }
-    }
-    return text;
+    return recorder::DescribeBlock(engine, block);
 }
 
 int32_t Send(const Rule& rule, bool broadcast) {
@@ -113,6 +102,11 @@ int32_t Send(const Rule& rule, bool broadcast) {
     return result;
 }
 
+void LogCommands() {
+    std::istringstream lines(recorder::SendCommands(engine));
+    for (std::string line; std::getline(lines, line);) Log(pluginName + " " + line);
+}
+
 int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBlock, int32_t) {
     Log(pluginName + " " + std::to_string(message) + " " + name + Describe(inputBlock));
     const Rule* rule = FindRule(name);
@@ -124,6 +118,7 @@ int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBl
         for (;;) pause();
     if (rule->action == "send") Send(*rule, false);
     if (rule->action == "broadcast") Send(*rule, true);
+    if (rule->action == "commands") LogCommands();
     return 0;
 }
 

@@ -23,6 +23,8 @@ TtwRunState::TtwRunState() : Services(DefaultEngineServices()) {
     Evaluator.SetMessenger(&Plugins);
     script::InstallEvaluator(&Evaluator, &Database);
     plugins::SetActivePluginList(&Plugins);
+    Plugins.SetCommandHandler(&Commands);
+    InstallControlFunctions(*this);
     project::InstallFeatureHooks(Database, &FeatureEvents);
 }
 

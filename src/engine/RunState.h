@@ -12,6 +12,8 @@
 
 #include "engine/EnginePackageHost.h"
 #include "engine/EngineServices.h"
+#include "engine/InstallThreadControl.h"
+#include "engine/PlugImpl.h"
 #include "install/Actions.h"
 #include "install/DispatchItemEvents.h"
 #include "platform/Mutex.h"
@@ -79,6 +81,8 @@ struct TtwRunState {
     install::TInstallActions Actions;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
+    TtwInstallThreadControl InstallThread;
+    TtwEngineCommands Commands{*this};
     TtwEnginePackageHost PackageHost{*this};
     // The events around the items of a run, with the progress counters stepped and reported here.
     install::TDispatchItemEvents ItemEvents{Plugins, [this] { ProgressPosition += ProgressStep; },
@@ -94,6 +98,9 @@ TtwRunState* CurrentRunState();
 // Sends one of the engine's events (sender 0) with a block built from the values (none: no block).
 int32_t SendEvent(TtwRunState& state, int32_t message, const std::vector<plugins::TtwParamValue>& values,
                   bool broadcast, bool freeInput);
+// The built-in functions that control the installation: AbortInstall, SuspendInstall, ResumeInstall and
+// LogOperation.
+void InstallControlFunctions(TtwRunState& state);
 // Sets Aborted and broadcasts EV_ABORTINSTALL: the one way any part of the engine stops a run.
 void AbortInstall(TtwRunState& state);
 using ComponentCallback =

@@ -61,6 +61,15 @@ bool LogKeyExists(std::string_view section, std::string_view key) {
            kMissing;
 }
 
+bool DeleteLogRecord(std::string_view section, std::string_view key) {
+    if (!LoggingPossible()) return false;
+    if (key.empty())
+        system::EraseIniSection(InstallLog().LogFileName, section);
+    else
+        system::DeleteIniKey(InstallLog().LogFileName, section, key);
+    return true;
+}
+
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record) {
     if (!LoggingPossible()) return;
     const std::string expandedSection = project::ParseText(context, section);

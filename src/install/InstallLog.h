@@ -59,6 +59,9 @@ bool WriteLogValue(std::string_view section, std::string_view key, std::string_v
 bool AppendLogValue(std::string_view section, std::string_view key, std::string_view value);
 // Whether the section has the key; false when logging is not possible.
 bool LogKeyExists(std::string_view section, std::string_view key);
+// Deletes the key from the section, or the whole section for an empty key; false when logging is not
+// possible.
+bool DeleteLogRecord(std::string_view section, std::string_view key);
 // Expands the section and the record, splits the record at its first "=" into key and value, and writes it.
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record);
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
+#include "tarnwick/plugin.h"
 
 namespace tw::engine {
 namespace {
@@ -502,6 +504,53 @@ TEST_F(EngineRun, ALogOffWhileAnApplicationRunsIsRefusedAndTheMachineRestartsAft
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(platform::RestartRequested());
     EXPECT_TRUE(platform::EndSession().empty()) << "the ended run is no longer asked";
+}
+
+// A wizard that drives the run through the engine's commands: the plug-in sends them while it shows its
+// pages, and the installation sends one from its own thread while the main thread answers.
+TEST_F(EngineRun, APluginDrivesTheRunThroughCommands) {
+    ProjectFiles files;
+    files.features = "<feature id='App' name='%AppName% files'/><feature id='Extras' name='Extras'/>";
+    files.languages = "<language lngid='ENU' installname='English'/>";
+    Write(files);
+    Script("* EV_BEFOREINSTALL commands\n");
+    test::WriteHostFile(machine.HostPath("recorder.commands"),
+                        "CM_GETFEATURE s:\nCM_SETFEATURESTATE s:Extras i:0\nCM_GETFEATURESTATE s:Extras\n"
+                        "CM_GETLANGUAGE s:ENU\nCM_SETVARIABLE s:Chosen s:yes\nCM_GETVARIABLE noinput\n");
+    setenv("TW_RECORDER_COMMANDS", machine.HostPath("recorder.commands").c_str(), 1);
+    std::string chosen, fromWorker;
+    EXPECT_EQ(Run({},
+                  [&](TtwRunState& state) {
+                      state.Services.RunInstallation = [&] {
+                          chosen = project::GetVariable(&state.Database, "Chosen", "");
+                          std::atomic<bool> done = false;
+                          std::thread worker([&] {
+                              const TtwStartupInfo engine = plugins::EngineStartupInfo();
+                              const int32_t input = engine.CreateParamsBlock();
+                              engine.AddParamStr(input, "%AppName%");
+                              const int32_t output = engine.CreateParamsBlock();
+                              engine.SendMessage(0, CM_PARSETEXT, input, output, 0, 1);
+                              fromWorker = engine.GetParamStr(output, 0);
+                              done = true;
+                              platform::PostToMainThread([] {});
+                          });
+                          while (!done) platform::WaitForMessages(1000), platform::ProcessMessages();
+                          worker.join();
+                          return true;
+                      };
+                  }),
+              0);
+    unsetenv("TW_RECORDER_COMMANDS");
+    Lines sent;
+    for (const std::string& line : Events())
+        if (line.starts_with("Recorder sent ")) sent.push_back(line.substr(14));
+    EXPECT_EQ(sent,
+              (Lines{"CM_GETFEATURE = 0 -> s:\"App\" s:\"Demo App files\" s:\"\" b:0 s:\"\" s:\"Extras\"",
+                     "CM_SETFEATURESTATE = 0 ->", "CM_GETFEATURESTATE = 0 ->",
+                     "CM_GETLANGUAGE = 0 -> s:\"ENU\" s:\"English\" s:\"\"", "CM_SETVARIABLE = 0 ->",
+                     "CM_GETVARIABLE = 0 -> s:\"\""}));
+    EXPECT_EQ(chosen, "yes");
+    EXPECT_EQ(fromWorker, "Demo App");
 }
 
 TEST(RunStateHelpers, ProgressIsReportedWhenSomethingChanged) {
