@@ -25,7 +25,7 @@ TtwRunState::TtwRunState() : Services(DefaultEngineServices()) {
     plugins::SetActivePluginList(&Plugins);
     Plugins.SetCommandHandler(&Commands);
     InstallControlFunctions(*this);
-    project::InstallFeatureHooks(Database, &FeatureEvents);
+    project::InstallProjectNotifications(Database, &FeatureEvents);
 }
 
 void TtwFeatureEvents::FeatureStateChanged(const std::string& featureID, int state) {
@@ -36,9 +36,13 @@ void TtwFeatureEvents::InstallTypeChanged(const std::string& installTypeID) {
     SendEvent(state_, EV_INSTALLTYPECHANGED, {installTypeID}, true, true);
 }
 
+void TtwFeatureEvents::LanguageChanged(const std::string& lngID) {
+    SendEvent(state_, EV_LANGUAGECHANGED, {lngID}, true, true);
+}
+
 TtwRunState::~TtwRunState() {
     Plugins.UnloadAll();
-    project::InstallFeatureHooks(Database, nullptr);
+    project::InstallProjectNotifications(Database, nullptr);
     plugins::SetActivePluginList(nullptr);
     script::InstallEvaluator(nullptr, nullptr);
     project::ConditionsEnabled = false;

@@ -21,6 +21,7 @@
 #include "plugins/TWPlugins.h"
 #include "project/FeatureActions.h"
 #include "project/FeatureSelection.h"
+#include "project/ProjectNotifications.h"
 #include "project/TWClasses.h"
 #include "script/Evaluator.h"
 
@@ -30,12 +31,14 @@ struct TtwRunState;
 // EV_INSTALLPROGRESS with the texts and the percentage of the progress counters, when any of them changed.
 void ReportProgress(TtwRunState& state, const std::string& text, const std::string& itemText);
 
-// The feature notifications, sent to the plug-ins as EV_FEATURESTATECHANGED and EV_INSTALLTYPECHANGED.
-class TtwFeatureEvents : public project::TtwFeatureNotifications {
+// The project's notifications, sent to the plug-ins as EV_FEATURESTATECHANGED, EV_INSTALLTYPECHANGED and
+// EV_LANGUAGECHANGED.
+class TtwFeatureEvents : public project::TtwProjectNotifications {
 public:
     explicit TtwFeatureEvents(TtwRunState& state) : state_(state) {}
     void FeatureStateChanged(const std::string& featureID, int state) override;
     void InstallTypeChanged(const std::string& installTypeID) override;
+    void LanguageChanged(const std::string& lngID) override;
 
 private:
     TtwRunState& state_;

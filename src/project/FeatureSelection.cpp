@@ -396,17 +396,6 @@ int64_t OwnComponentsSize(TtwFeature& feature, Count& count) {
 
 } // namespace
 
-void InstallFeatureHooks(TtwMainDatabase& database, TtwFeatureNotifications* notifications) {
-    database.OnFeatureChange = [notifications](TtwFeature& feature) {
-        const int state = GetState(feature);
-        if (notifications) notifications->FeatureStateChanged(feature.ID, state);
-        feature.Enabled2 = state == 1;
-    };
-    database.OnInstallTypeChange = [notifications](TtwInstallType& installType) {
-        if (notifications) notifications->InstallTypeChanged(installType.ID);
-    };
-}
-
 int GetState(const TtwFeature& feature) {
     return !feature.Selected ? 0 : feature.Partial ? 2 : 1;
 }

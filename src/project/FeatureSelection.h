@@ -13,43 +13,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "project/TWMainDatabase.h"
 
 namespace tw::project {
-
-// Receives the notifications of the feature operations: the engine hands them to the plug-ins.
-class TtwFeatureNotifications {
-public:
-    virtual ~TtwFeatureNotifications() = default;
-    // A feature's state (0, 1 or 2) has changed.
-    virtual void FeatureStateChanged(const std::string& featureID, int state) = 0;
-    // An install type has been applied.
-    virtual void InstallTypeChanged(const std::string& installTypeID) = 0;
-};
-
-// Keeps the notifications in order, for the tools and tests until the engine sends them to plug-ins.
-class TtwFeatureNotificationRecord : public TtwFeatureNotifications {
-public:
-    struct Entry {
-        int event; // 14 (a feature's state) or 15 (an install type)
-        std::string id;
-        int state; // the feature's new state; 0 for an install type
-    };
-    std::vector<Entry> Entries;
-
-    void FeatureStateChanged(const std::string& featureID, int state) override {
-        Entries.push_back({14, featureID, state});
-    }
-    void InstallTypeChanged(const std::string& installTypeID) override {
-        Entries.push_back({15, installTypeID, 0});
-    }
-};
-
-// Installs the database's two hooks so that every change reaches `notifications` and the feature's saved
-// copy `Enabled2` follows its state. nullptr keeps `Enabled2` in step and sends nothing.
-void InstallFeatureHooks(TtwMainDatabase& database, TtwFeatureNotifications* notifications);
 
 // 0 when not selected, 1 when selected, 2 when selected partly.
 int GetState(const TtwFeature& feature);

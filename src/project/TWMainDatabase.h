@@ -47,6 +47,8 @@ public:
     std::set<std::string, TextLess> ChangedFeatures;
     std::function<void(TtwInstallType& installType)> OnInstallTypeChange;
     std::function<void(TtwFeature& feature)> OnFeatureChange;
+    // Called when another language has been chosen.
+    std::function<void(const std::string& lngID)> OnLanguageChange;
 };
 
 class TtwSilentSettings : public xml::TXMLObject {

@@ -1,4 +1,5 @@
-// The built-in functions that need no system service (and MessageBox), and the table entries of all the
+// The built-in functions that need no system service (and MessageBox, and those of features, install types
+// and languages), and the table entries of all the
 // others.
 #include "script/EvaluatorFunctions.h"
 
@@ -7,6 +8,8 @@
 #include "package/Password.h"
 #include "platform/AsciiCase.h"
 #include "platform/MessageBox.h"
+#include "project/FeatureSelection.h"
+#include "project/LanguageTables.h"
 #include "project/ParseText.h"
 #include "project/TWMainDatabase.h"
 #include "project/Variables.h"
@@ -121,6 +124,29 @@ void Round(const Args& args, TtwEvalContext&, std::string& result) {
     result = std::to_string(RoundHalfEven(ReadNumber(args[0])));
 }
 
+project::TtwMainDatabase& MainOf(TtwEvalContext& context) {
+    return project::MainDatabaseOfContext(context.Database);
+}
+void ActiveInstallType(const Args&, TtwEvalContext& context, std::string& result) {
+    const project::TtwInstallType* current = MainOf(context).InstallTypes->Current;
+    result = current ? current->ID : "";
+}
+void IsActiveInstallTypeCustom(const Args&, TtwEvalContext& context, std::string& result) {
+    const project::TtwInstallType* current = MainOf(context).InstallTypes->Current;
+    result = TruthText(current && current->Custom);
+}
+void FeatureEnabled(const Args& args, TtwEvalContext& context, std::string& result) {
+    project::TtwFeature *parent = nullptr, *next = nullptr;
+    const project::TtwFeature* feature = MainOf(context).Features->FindFeature(args[0], parent, next);
+    result = TruthText(feature && feature->Selected);
+}
+void SetLanguageFunction(const Args& args, TtwEvalContext& context, std::string&) {
+    project::SetLanguage(MainOf(context), args[0]);
+}
+void SetInstallType(const Args& args, TtwEvalContext& context, std::string&) {
+    project::SetActiveInstallType(MainOf(context), args[0]);
+}
+
 // Icons 0 information, 1 question, 2 warning, 3 error; buttons 1 Yes/No, 2 OK/Cancel, else OK.
 void MessageBoxFunction(const Args& args, TtwEvalContext&, std::string& result) {
     static const uint32_t kIcons[] = {platform::MB_ICONASTERISK, platform::MB_ICONQUESTION,
@@ -151,17 +177,17 @@ const BuiltinEntry kBuiltins[] = {
     {"CreateParams", -1, nullptr},
     {"CreateParamsBlock", 0, nullptr},
     {"DestroyParamsBlock", 1, nullptr},
-    {"ActiveInstallType", 0, nullptr},
-    {"IsActiveInstallTypeCustom", 0, nullptr},
-    {"FeatureEnabled", 1, nullptr},
+    {"ActiveInstallType", 0, ActiveInstallType},
+    {"IsActiveInstallTypeCustom", 0, IsActiveInstallTypeCustom},
+    {"FeatureEnabled", 1, FeatureEnabled},
     {"ComponentEnabled", 1, nullptr},
     {"AbortInstall", 0, nullptr},
     {"SuspendInstall", 0, nullptr},
     {"ResumeInstall", 0, nullptr},
     {"GetVar", 1, GetVar},
     {"SetVar", 2, SetVar},
-    {"SetLanguage", 1, nullptr},
-    {"SetInstallType", 1, nullptr},
+    {"SetLanguage", 1, SetLanguageFunction},
+    {"SetInstallType", 1, SetInstallType},
     {"SetPassword", 1, SetPasswordFunction},
     {"ParseText", 2, ParseTextFunction},
     {"LogOperation", 3, nullptr},

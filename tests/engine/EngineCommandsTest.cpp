@@ -437,6 +437,7 @@ TEST_F(EngineCommands, ThePluginSendsEveryCommand) {
                                       "CM_REGISTERFUNCTION s:Triple i:1\n"
                                       "CM_REGISTERFUNCTION s:Triple i:1\n"
                                       "CM_ADDLOGRECORD s:Plugin s:key=value\n"
+                                      "CM_GETINSTALLICON i:1\n"
                                       "CM_ISPASSWORDVALID\n"
                                       "CM_CALCACTIONS s:<actions><return\\sexpression='7'/></actions> i:0\n"
                                       "CM_GETFEATURESIZE s:B\n"
@@ -477,6 +478,7 @@ TEST_F(EngineCommands, ThePluginSendsEveryCommand) {
             "CM_REGISTERFUNCTION = " + std::to_string(state.Evaluator.FindFunction("Triple", 1)->ID) + " ->",
             "CM_REGISTERFUNCTION = 0 ->",
             "CM_ADDLOGRECORD = 0 ->",
+            "CM_GETINSTALLICON = " + std::to_string(EngineIconHandle(true)) + " ->",
             "CM_ISPASSWORDVALID = 0 ->",
             "CM_CALCACTIONS = 0 -> s:\"7\"",
             "CM_GETFEATURESIZE = 3 ->",

@@ -110,3 +110,63 @@ TEST(MachineTest, MissingOrDamagedPartsAreReportedAndNothingIsOverwritten) {
 
 } // namespace
 } // namespace tw::platform::posix
+
+namespace tw::platform::posix {
+namespace {
+
+std::string StringValue(RegRoot root, const std::string& key, const std::string& name,
+                        uint32_t* type = nullptr) {
+    RegValue value;
+    if (RegQueryValue(root, key, name, value) != 0) return "(none)";
+    if (type) *type = value.type;
+    return value.data.substr(0, value.data.find('\0'));
+}
+
+struct DefaultsCase {
+    OsKind kind;
+    const char* versionNumber; // 9x only
+    const char* netHood;
+    const char* userDesktop; // as the User Shell Folders hold it, "(none)" on 9x
+    const char* path;        // NT only
+    const char* currentUserHive;
+};
+
+TEST(MachineTest, WindowsSetupDefaultsOfEachKind) {
+    const char* kVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    const char* kUserShellFolders =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    const char* kEnvironment = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+    const DefaultsCase cases[] = {
+        {OsKind::Win95, "4.00.950", "C:\\WINDOWS\\NetHood", "(none)", "(none)", ".DEFAULT"},
+        {OsKind::Win98, "4.10.1998", "C:\\WINDOWS\\NetHood", "(none)", "(none)", ".DEFAULT"},
+        {OsKind::NT4, "(none)", "C:\\WINNT\\Profiles\\User\\NetHood", "C:\\WINNT\\Profiles\\User\\Desktop",
+         "%SystemRoot%\\system32;%SystemRoot%", "S-1-5-21-1004336348-1177238915-682003330-1003"},
+        {OsKind::WinXP, "(none)", "C:\\Documents and Settings\\User\\NetHood", "%USERPROFILE%\\Desktop",
+         "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem",
+         "S-1-5-21-1004336348-1177238915-682003330-1003"},
+    };
+    for (const auto& c : cases) {
+        test::TempMachine machine(c.kind);
+        EXPECT_EQ(StringValue(RegRoot::LocalMachine, std::string(kVersion) + "\\Setup", "BootDir"), "C:\\");
+        EXPECT_EQ(StringValue(RegRoot::LocalMachine, kVersion, "VersionNumber"), c.versionNumber);
+        EXPECT_EQ(StringValue(RegRoot::CurrentUser,
+                              "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                              "NetHood"),
+                  c.netHood);
+        uint32_t type = 0;
+        EXPECT_EQ(StringValue(RegRoot::CurrentUser, kUserShellFolders, "Desktop", &type), c.userDesktop);
+        if (std::string(c.userDesktop) != "(none)") {
+            EXPECT_EQ(type, REG_EXPAND_SZ);
+        }
+        if (c.kind == OsKind::WinXP) {
+            EXPECT_EQ(StringValue(RegRoot::CurrentUser, kUserShellFolders, "Fonts"), "(none)");
+        }
+        EXPECT_EQ(StringValue(RegRoot::LocalMachine, kEnvironment, "Path"), c.path);
+        EXPECT_EQ(GetUserSid(), c.kind < OsKind::NT4 ? "" : c.currentUserHive);
+        RegSetValue(RegRoot::CurrentUser, "Software\\T", "v", RegValue{REG_SZ, std::string("x\0", 2)});
+        EXPECT_EQ(StringValue(RegRoot::Users, std::string(c.currentUserHive) + "\\Software\\T", "v"), "x");
+    }
+}
+
+} // namespace
+} // namespace tw::platform::posix

@@ -4,6 +4,7 @@
 
 #include "project/FeatureActions.h"
 #include "project/FeatureSelection.h"
+#include "project/ProjectNotifications.h"
 #include "script/ScriptFixture.h"
 
 namespace tw::project {
@@ -13,7 +14,7 @@ class Features : public test::ScriptFixture {
 protected:
     void Load(const std::string& content) {
         database.LoadFromText("<tw2project>" + content + "</tw2project>", "tw2project");
-        InstallFeatureHooks(database, &record);
+        InstallProjectNotifications(database, &record);
     }
     // "ID=state" per enabled feature in tree order.
     std::string States() {
@@ -36,7 +37,7 @@ protected:
         return *database.Features->FindFeature(id, parent, next);
     }
 
-    TtwFeatureNotificationRecord record;
+    TtwProjectNotificationRecord record;
 };
 
 std::string F(const std::string& id, const std::string& attributes = "", const std::string& children = "") {

@@ -58,7 +58,8 @@ TEST(ShellTest, SpecialFoldersFallBack) {
         test::TempMachine machine(platform::posix::OsKind::Win98); // no common folders
         EXPECT_EQ(GetSpecialFolder(sfCommonStartMenu), "C:\\WINDOWS\\Start Menu");
         EXPECT_EQ(GetSpecialFolder(sfCommonAppData), "C:\\WINDOWS\\Application Data");
-        EXPECT_EQ(GetSpecialFolder(sfNetHood), "C:\\WINDOWS\\");
+        EXPECT_EQ(GetSpecialFolder(sfLocalAppData), "C:\\WINDOWS\\Application Data");
+        EXPECT_EQ(GetSpecialFolder(sfNetHood), "C:\\WINDOWS\\NetHood");
     }
     {
         test::TempMachine machine(platform::posix::OsKind::NT4); // no application data folder for all users

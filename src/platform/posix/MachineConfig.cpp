@@ -75,7 +75,7 @@ std::vector<std::string_view> SplitList(std::string_view text) {
 }
 
 class IniReader {
-  public:
+public:
     explicit IniReader(MachineConfig& config) : config_(config) {}
 
     void Line(int number, std::string_view line) {
@@ -92,7 +92,7 @@ class IniReader {
         Entry(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
     }
 
-  private:
+private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw MachineError("machine.ini line " + std::to_string(number_) + ": " + what);
     }
@@ -144,6 +144,8 @@ class IniReader {
             config_.userName = std::string(value);
         else if (SameText(key, "Sid"))
             config_.userSid = std::string(value);
+        else if (SameText(key, "Profiles"))
+            config_.profiles = Number_<int>(value) != 0;
         else if (SameText(key, "Admin"))
             config_.admin = Number_<int>(value) != 0;
         else if (SameText(key, "UserLocale"))
@@ -204,6 +206,11 @@ std::string OsKindName(OsKind kind) {
     return FactsOf(kind).name;
 }
 
+std::string MachineConfig::UserHive() const {
+    if (IsNT()) return userSid;
+    return profiles ? userName : ".DEFAULT";
+}
+
 const DriveConfig* MachineConfig::FindDrive(char letter) const {
     for (const auto& drive : drives)
         if (drive.letter == AsciiUpper(letter)) return &drive;
@@ -234,7 +241,7 @@ MachineConfig DefaultMachineConfig(OsKind kind) {
     config.kind = kind;
     config.major = facts.major, config.minor = facts.minor, config.build = facts.build;
     config.servicePack = facts.servicePack;
-    config.userSid = "S-1-5-21-1004336348-1177238915-682003330-1003";
+    if (config.IsNT()) config.userSid = "S-1-5-21-1004336348-1177238915-682003330-1003";
     config.drives = {{'C', "drive_c", 3, std::nullopt}, {'D', "drive_d", 5, std::nullopt}};
     return config;
 }
@@ -244,9 +251,9 @@ std::string FormatMachineIni(const MachineConfig& config) {
     out << "[System]\nKind=" << OsKindName(config.kind) << "\nVersion=" << config.major << '.' << config.minor
         << '.' << config.build << "\nServicePack=" << config.servicePack
         << "\nComputerName=" << config.computerName << "\n\n[User]\nName=" << config.userName
-        << "\nSid=" << config.userSid << "\nAdmin=" << (config.admin ? 1 : 0)
-        << "\nUserLocale=" << config.userLocale << "\nSystemLocale=" << config.systemLocale
-        << "\n\n[Drives]\n";
+        << "\nSid=" << config.userSid << "\nProfiles=" << (config.profiles ? 1 : 0)
+        << "\nAdmin=" << (config.admin ? 1 : 0) << "\nUserLocale=" << config.userLocale
+        << "\nSystemLocale=" << config.systemLocale << "\n\n[Drives]\n";
     for (const auto& drive : config.drives) {
         out << drive.letter << '=' << drive.folder << ',' << DriveTypeName(drive.type);
         if (drive.freeKBOverride) out << ',' << *drive.freeKBOverride;

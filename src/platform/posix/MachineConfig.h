@@ -12,7 +12,7 @@ namespace tw::platform::posix {
 // The emulated machine itself cannot be used: its folder is missing, or machine.ini or registry.db is
 // damaged.
 class MachineError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -31,7 +31,8 @@ struct MachineConfig {
     std::string servicePack = "Service Pack 2";
     std::string computerName = "TARNWICK";
     std::string userName = "User";
-    std::string userSid;
+    std::string userSid;   // none on 9x
+    bool profiles = false; // 9x: each user has a hive of their own
     bool admin = true;
     uint32_t userLocale = 1033, systemLocale = 1033;
     std::vector<uint32_t> locales{1033};
@@ -43,6 +44,9 @@ struct MachineConfig {
     std::string SystemDir() const;   // System32 on NT, System on 9x
     std::string ProfilesDir() const; // where the user profiles live
     std::string UserProfileDir() const;
+    // The key below HKEY_USERS that HKEY_CURRENT_USER shows: the user's SID on NT; on 9x the user's own hive
+    // when profiles are on, else ".DEFAULT".
+    std::string UserHive() const;
     const DriveConfig* FindDrive(char letter) const;
 };
 

@@ -65,6 +65,7 @@ std::vector<ShellFolder> UserShellFolders(const MachineConfig& config) {
                 {"SendTo", windows + "\\SendTo"},
                 {"Templates", windows + "\\ShellNew"},
                 {"Recent", windows + "\\Recent"},
+                {"NetHood", windows + "\\NetHood"},
                 {"Fonts", windows + "\\Fonts"}};
     }
     const std::string profile = config.UserProfileDir();
@@ -131,6 +132,7 @@ void SetUpVersionKeys(const MachineConfig& config) {
     SetString(hklm, kCurrentVersion, "ProgramFilesDir", "C:\\Program Files");
     SetString(hklm, kCurrentVersion, "CommonFilesDir", "C:\\Program Files\\Common Files");
     SetString(hklm, kCurrentVersion, "SystemRoot", config.WindowsDir());
+    SetString(hklm, std::string(kCurrentVersion) + "\\Setup", "BootDir", "C:\\");
     for (const char* key : {"Run", "RunOnce", "Uninstall", "SharedDLLs"})
         RegCreateKey(hklm, std::string(kCurrentVersion) + "\\" + key);
     RegCreateKey(RegRoot::CurrentUser, std::string(kCurrentVersion) + "\\RunOnce");
@@ -138,7 +140,10 @@ void SetUpVersionKeys(const MachineConfig& config) {
     RegCreateKey(RegRoot::Users, ".DEFAULT\\Software");
     if (!config.IsNT()) {
         SetString(hklm, kCurrentVersion, "ProductName", ProductName(config.kind));
-        SetString(hklm, kCurrentVersion, "VersionNumber", version + "." + std::to_string(config.build));
+        // Two digits of minor version, as in "4.00.950".
+        const std::string minor = (config.minor < 10 ? "0" : "") + std::to_string(config.minor);
+        SetString(hklm, kCurrentVersion, "VersionNumber",
+                  std::to_string(config.major) + "." + minor + "." + std::to_string(config.build));
         SetString(hklm, kCurrentVersion, "RegisteredOwner", config.userName);
         return;
     }
@@ -152,11 +157,23 @@ void SetUpVersionKeys(const MachineConfig& config) {
     RegCreateKey(hklm, nt + "\\Fonts");
 }
 
+// Windows 2000 and later keep the user's folders relative to the profile, and the fonts folder only among
+// the resolved "Shell Folders".
+void SetUpUserShellFolder(const MachineConfig& config, const ShellFolder& folder) {
+    if (config.kind == OsKind::NT4) {
+        SetString(RegRoot::CurrentUser, kUserShellFolders, folder.name, folder.path, REG_EXPAND_SZ);
+        return;
+    }
+    const std::string profile = config.UserProfileDir();
+    if (!folder.path.starts_with(profile + "\\")) return;
+    SetString(RegRoot::CurrentUser, kUserShellFolders, folder.name,
+              "%USERPROFILE%" + folder.path.substr(profile.size()), REG_EXPAND_SZ);
+}
+
 void SetUpShellFolders(const MachineConfig& config) {
     for (const auto& folder : UserShellFolders(config)) {
         SetString(RegRoot::CurrentUser, kShellFolders, folder.name, folder.path);
-        if (config.IsNT())
-            SetString(RegRoot::CurrentUser, kUserShellFolders, folder.name, folder.path, REG_EXPAND_SZ);
+        if (config.IsNT()) SetUpUserShellFolder(config, folder);
     }
     for (const auto& folder : CommonShellFolders(config)) {
         SetString(RegRoot::LocalMachine, kShellFolders, folder.name, folder.path);
@@ -176,8 +193,8 @@ void SetUpEnvironment(const MachineConfig& config) {
     const std::string system = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
     const auto hklm = RegRoot::LocalMachine;
     SetString(hklm, system, "ComSpec", "%SystemRoot%\\system32\\cmd.exe", REG_EXPAND_SZ);
-    SetString(hklm, system, "Path", "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem",
-              REG_EXPAND_SZ);
+    const std::string wbem = config.kind == OsKind::NT4 ? "" : ";%SystemRoot%\\System32\\Wbem";
+    SetString(hklm, system, "Path", "%SystemRoot%\\system32;%SystemRoot%" + wbem, REG_EXPAND_SZ);
     SetString(hklm, system, "windir", "%SystemRoot%", REG_EXPAND_SZ);
     SetString(hklm, system, "OS", "Windows_NT");
     SetString(hklm, system, "PATHEXT", ".COM;.EXE;.BAT;.CMD");

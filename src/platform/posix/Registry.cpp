@@ -26,7 +26,7 @@ HivePath Resolve(RegRoot root, std::string_view subKey) {
     case RegRoot::CurrentUser:
         break;
     }
-    return {posix::Hive::Users, below(posix::CurrentMachine().Config().userSid)};
+    return {posix::Hive::Users, below(posix::CurrentMachine().Config().UserHive())};
 }
 
 posix::RegistryStore& Store() {

@@ -1,0 +1,42 @@
+// The variables the engine defines before the plug-ins load: the machine's folders, the product's previous
+// installation, the modes the command line asks for, languages, the system, the screen and the environment.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project/TWMainDatabase.h"
+
+namespace tw::project {
+
+// How the setup was started: the Windows path of its executable and the parameters after the program name.
+struct TtwStartCommand {
+    std::string ExeName;
+    std::vector<std::string> Params;
+};
+
+// What the engine keeps of the definition for itself rather than as variables.
+struct TtwMaintenanceFlags {
+    bool AllowAddRemove = true;
+    bool AllowRepair = true;
+};
+
+// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): the HKLM key when it
+// holds silent settings, else the HKCU key. An empty AppID means "App".
+std::string ProductKey(TtwMainDatabase& database);
+// Whether the switch (a parameter "-x" or "/x", any case) is on the command line.
+bool HasSwitch(const TtwStartCommand& command, char letter);
+// The parameters joined by one blank, each that holds a blank in double quotes.
+std::string JoinParams(const std::vector<std::string>& params);
+
+void DefinePathVariables(TtwMainDatabase& database, std::vector<std::string>* setOrder = nullptr);
+// Every environment variable whose name is not a variable yet, in sorted order.
+void DefineEnvironmentVariables(TtwMainDatabase& database, std::vector<std::string>* setOrder = nullptr);
+// Whether the setup runs from the folder the product was installed to (InstalledAppPath).
+bool IsRunningFromInstalledPath(TtwMainDatabase& database, const TtwStartCommand& command);
+// All of them, in their order; `setOrder`, when given, receives each name as it is set.
+TtwMaintenanceFlags DefinePredefinedVariables(TtwMainDatabase& database, const TtwStartCommand& command,
+                                              std::vector<std::string>* setOrder = nullptr);
+
+} // namespace tw::project

@@ -1,0 +1,128 @@
+// The features, vars and lang commands as an author runs them, bad arguments included.
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+#include "support/TempMachine.h"
+
+namespace tw::test {
+namespace {
+
+const char* kProject = R"(<tw2project>
+  <variables>
+    <var name="AppName" value="Demo"/>
+    <var name="AppID" value="Demo"/>
+  </variables>
+  <components>
+    <component id="core" size="100"/>
+    <component id="docs" size="20"/>
+    <component id="extra" size="3"/>
+  </components>
+  <features>
+    <feature id="App">
+      <components><component id="core"/></components>
+      <features>
+        <feature id="Docs"><components><component id="docs"/></components></feature>
+        <feature id="Extra"><components><component id="extra"/><component id="core"/></components></feature>
+      </features>
+    </feature>
+    <feature id="Tools">
+      <depends><feature id="Docs"/></depends>
+    </feature>
+  </features>
+  <installtypes>
+    <installtype id="Typical" default="1"><features><feature id="App"/></features></installtype>
+    <installtype id="Minimal"><features><feature id="Tools"/></features></installtype>
+  </installtypes>
+  <languages>
+    <language id="en" lngid="ENU"><param name="Strings.21" value="Setup of %AppName%"/><param name="Hi" value="[Strings.21]!"/></language>
+    <language id="de" lngid="DEU"><param name="Strings.21" value="Installation von %AppName%"/></language>
+  </languages>
+</tw2project>
+)";
+
+class SelectionCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = MakeTempFolder();
+        machine_ = folder_ + "/m";
+        project_ = folder_ + "/project.xml";
+        WriteHostFile(project_, kProject);
+        ASSERT_EQ(RunTarnwick({"machine", "init", machine_}).exitCode, 0);
+    }
+    void TearDown() override { RemoveTree(folder_); }
+
+    ToolResult Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--machine", machine_});
+        return RunTarnwick(arguments);
+    }
+
+    std::string folder_, machine_, project_;
+};
+
+TEST_F(SelectionCommandsTest, FeaturesPrintsTheTreeAndTheSize) {
+    ToolResult initial = Run({"features", "--project", project_});
+    EXPECT_EQ(initial.exitCode, 0) << initial.err;
+    EXPECT_EQ(initial.out, "App on\n  Docs on\n  Extra on\nTools off\nsize: 123 KB\n");
+
+    ToolResult set = Run({"features", "--project", project_, "--type", "Minimal", "--set", "Extra=0"});
+    EXPECT_EQ(set.out, "App partial\n  Docs on\n  Extra off\nTools on\nsize: 120 KB\n");
+
+    ToolResult traced = Run({"features", "--project", project_, "--set", "Docs=0", "--trace"});
+    EXPECT_EQ(traced.out, "initial selection\n"
+                          "  changed: App on\n  changed: Docs on\n  changed: Extra on\n"
+                          "  sent: EV_FEATURESTATECHANGED App 1\n  sent: EV_FEATURESTATECHANGED Docs 1\n"
+                          "  sent: EV_FEATURESTATECHANGED Extra 1\n  sent: EV_INSTALLTYPECHANGED Typical\n"
+                          "set Docs=0 (answer 0)\n"
+                          "  changed: App partial\n  changed: Docs off\n"
+                          "  sent: EV_FEATURESTATECHANGED Docs 0\n  sent: EV_FEATURESTATECHANGED App 2\n"
+                          "App partial\n  Docs off\n  Extra on\nTools off\nsize: 103 KB\n");
+}
+
+TEST_F(SelectionCommandsTest, VarsComputesThemOnTheMachine) {
+    ToolResult vars = Run({"vars", "--project", project_, "--", "/s", "two words"});
+    ASSERT_EQ(vars.exitCode, 0) << vars.err;
+    EXPECT_EQ(vars.out.find("BootDrive=C:\nWindows=C:\\WINDOWS\nSystem=C:\\WINDOWS\\system32\n"), 0u);
+    for (const char* line : {"\nSourcePath=C:\\Setup\n", "\nParamStr=/s \"two words\"\n", "\nSilentMode=1\n",
+                             "\nAppInstalled=0\n", "\nUninstallPath=C:\\WINDOWS\n", "\nUserLangID=ENU\n"})
+        EXPECT_NE(vars.out.find(line), std::string::npos) << line;
+
+    ToolResult elsewhere = Run({"vars", "--project", project_, "--exe", "D:\\x\\setup.exe"});
+    EXPECT_NE(elsewhere.out.find("\nSourcePath=D:\\x\n"), std::string::npos);
+}
+
+TEST_F(SelectionCommandsTest, LangResolvesInTheChosenLanguage) {
+    ToolResult english = Run({"lang", "--project", project_, "Strings.21", "Hi"});
+    EXPECT_EQ(english.exitCode, 0) << english.err;
+    EXPECT_EQ(english.out, "Setup of Demo\nSetup of Demo!\n");
+    ToolResult german = Run({"lang", "--project", project_, "--language", "deu", "Strings.21"});
+    EXPECT_EQ(german.out, "Installation von Demo\n");
+}
+
+struct BadCase {
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+TEST_F(SelectionCommandsTest, BadArgumentsGiveAReasonAndExitCodeOne) {
+    WriteHostFile(folder_ + "/broken.xml", "<tw2project><features></tw2project>");
+    const BadCase cases[] = {
+        {{"features"}, "--project FILE is required"},
+        {{"features", "--project", folder_ + "/missing.xml"}, "missing.xml"},
+        {{"features", "--project", folder_ + "/broken.xml"}, "broken.xml"},
+        {{"features", "--project", project_, "--type", "Nothing"}, "--type Nothing"},
+        {{"features", "--project", project_, "--set", "App=2"}, "--set expects ID=0 or ID=1"},
+        {{"features", "--project", project_, "--set", "Nothing=1"}, "--set Nothing"},
+        {{"vars", "--project", project_, "--exe", "setup.exe"}, "--exe names"},
+        {{"lang", "--project", project_, "--language", "XYZ", "Hi"}, "--language XYZ"},
+        {{"lang", "--project", project_, "Missing"}, "Missing: not in the ENU table"},
+        {{"lang", "--project", project_}, "at least one string NAME"},
+    };
+    for (const auto& c : cases) {
+        ToolResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 1) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+} // namespace
+} // namespace tw::test
