@@ -2,6 +2,7 @@
 // installation and uninstallation runs do nothing and succeed; there is no module to extract packages with.
 #include "engine/EngineServices.h"
 
+#include "engine/InstallRun.h"
 #include "engine/RunState.h"
 #include "package/DatabaseCipher.h"
 #include "package/Packages.h"
@@ -97,6 +98,7 @@ TtwEngineServices DefaultEngineServices() {
     services.RunUninstallation = Succeeds;
     services.FinishRun = Succeeds;
     services.Rollback = Nothing;
+    AddInstallationServices(services);
     return services;
 }
 

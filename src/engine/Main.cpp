@@ -325,9 +325,8 @@ private:
         if (Send(EV_SHOWDIALOGS, {false}, false, true) != 0) return false;
         ComputeLogFileName();
         if (state_.Aborted) return false;
-        if (installMode == 0)
-            system::WriteIniString(state_.LogFileName, "InstallLanguage", "LangID",
-                                   GetVariable(&database_, "LangID", ""));
+        // The language goes into the installation log with the run's first entries (RunInstallation), so a
+        // run that ends before it installs anything writes no log.
         if (state_.RepairMode) {
             ApplyVariableOverrides(state_, true);
             if (GetVariableInt(&database_, "SilentMode", 0) == 0)

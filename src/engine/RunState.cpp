@@ -17,6 +17,7 @@ TtwRunState* current = nullptr;
 
 TtwRunState::TtwRunState() : Services(DefaultEngineServices()) {
     current = this;
+    Actions.Database = &Database;
     plugins::InstallMessageFunctions(Evaluator, Blocks);
     plugins::InstallSendMessageFunction(Evaluator, Plugins);
     Evaluator.SetMessenger(&Plugins);

@@ -15,6 +15,7 @@
 #include "engine/EngineServices.h"
 #include "engine/InstallThreadControl.h"
 #include "engine/PlugImpl.h"
+#include "install/Actions.h"
 #include "install/DispatchItemEvents.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
@@ -81,6 +82,7 @@ struct TtwRunState {
     std::string UninstallKey;
     void* SfcIsFileProtected = nullptr;
     int64_t ProgressPosition = 0, ProgressTotal = 0, ProgressStep = 0;
+    int64_t DataTotal = 0; // the bytes the file phase writes
     int32_t LastPercent = -1;
     std::string LastText, LastItemText;
     int ExitCode = 0;
@@ -92,6 +94,7 @@ struct TtwRunState {
     plugins::TtwMessageParamsBlocks Blocks;
     plugins::TMessageStore Messages;
     plugins::TPluginList Plugins{Blocks, Messages, Database};
+    install::TInstallActions Actions;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
     TtwInstallThreadControl InstallThread;

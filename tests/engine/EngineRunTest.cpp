@@ -16,6 +16,7 @@
 #include "engine/Main.h"
 #include "engine/MainWnd.h"
 #include "engine/RunState.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Mutex.h"
@@ -25,6 +26,7 @@
 #include "project/Variables.h"
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
+#include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
 #include "tarnwick/plugin.h"
 
@@ -39,7 +41,8 @@ const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dl
 // The presetup files of package 0: the project database, the languages, the package database with one
 // plug-in definition ("Recorder") and the recorder itself.
 struct ProjectFiles {
-    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>";
+    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
+                            "<var name='InstallPath' value='C:\\Program Files\\Demo'/>";
     std::string events;
     std::string launchConditions;
     std::string features;
@@ -157,13 +160,22 @@ Lines Join(Lines first, const Lines& second) {
 TEST_F(EngineRun, AFreshInstallation) {
     Write({});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(
-        Events(),
-        Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS", "Recorder 27 EV_CHECKGLOBALCONDITIONS",
-                      "Recorder 3 EV_START", "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
-                      "Recorder 10 EV_AFTERPROCESSITEMS i:6", "Recorder 5 EV_SHOWDIALOGS b:0",
-                      "Recorder 7 EV_BEFOREINSTALL", "Recorder 8 EV_AFTERINSTALL",
-                      "Recorder 5 EV_SHOWDIALOGS b:1", "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"}));
+    // The installation run: every group of items in its fixed order, each between its two events, and the
+    // progress at 100 percent at the end.
+    Lines run;
+    for (int kind : {6, 0, 4, 1, 2, 5, 3, 6})
+        for (const char* event :
+             {"Recorder 9 EV_BEFOREPROCESSITEMS i:", "Recorder 10 EV_AFTERPROCESSITEMS i:"})
+            run.push_back(event + std::to_string(kind));
+    run.push_back("Recorder 13 EV_INSTALLPROGRESS s:\"\" s:\"\" i:100");
+    const Lines rest = {"Recorder 8 EV_AFTERINSTALL", "Recorder 5 EV_SHOWDIALOGS b:1",
+                        "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"};
+    EXPECT_EQ(Events(), Join(Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS",
+                                           "Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START",
+                                           "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                                           "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                                           "Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 7 EV_BEFOREINSTALL"}),
+                             Join(run, rest)));
     EXPECT_GT(Announcements(), 20);
     EXPECT_TRUE(TempIsEmpty());
     EXPECT_EQ(LastBox(), "");
@@ -178,6 +190,42 @@ TEST_F(EngineRun, ACancelledWizardRollsNothingBack) {
     EXPECT_EQ(Lines(events.end() - 3, events.end()),
               (Lines{"Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 4 EV_FINISH b:0", "Recorder 2 EV_UNLOAD"}));
     EXPECT_TRUE(TempIsEmpty());
+}
+
+// The installation log and its folder exist only after a run that installs with Uninstall set; a run
+// refused before anything is installed leaves neither.
+TEST_F(EngineRun, OnlyAnInstallingRunWritesTheInstallationLog) {
+    struct Case {
+        const char* name;
+        const char* variables;
+        const char* script;
+        int exitCode;
+        bool logWritten;
+    } cases[] = {
+        {"Uninstall unset", "", "", 0, false},
+        {"Uninstall set", "<var name='Uninstall' value='1'/>", "", 0, true},
+        {"wrong password", "<var name='Uninstall' value='1'/><var name='PswCheckHash' value='x'/>", "", 255,
+         false},
+        {"cancelled wizard", "<var name='Uninstall' value='1'/>", "* EV_SHOWDIALOGS answer 1\n", 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(c.script);
+        ProjectFiles files;
+        files.variables += c.variables;
+        Write(files);
+        EXPECT_EQ(Run(), c.exitCode);
+        const std::string log = "C:\\Program Files\\Demo\\install.log";
+        EXPECT_EQ(platform::FileExists(log), c.logWritten);
+        EXPECT_EQ(system::DirectoryExists("C:\\Program Files\\Demo"), c.logWritten);
+        if (c.logWritten) {
+            EXPECT_EQ(system::ReadIniString(log, "Strings", "AppID", ""), "Demo");
+            EXPECT_EQ(system::ReadIniString(log, "InstallLanguage", "LangID", ""), "ENU");
+            system::FlushIniFiles();
+            test::RemoveTree(machine.HostPath("Program Files/Demo"));
+        }
+    }
+    EXPECT_EQ(LastBox(), "Error: Incorrect password has been specified!");
 }
 
 TEST_F(EngineRun, ASecondSetupOfTheSameApplication) {
