@@ -79,7 +79,11 @@ public:
     void ReportProgress(std::string_view text, std::string_view item) override {
         events_.ReportProgress(text, item);
     }
-    bool Aborted() override { return state_.Aborted; }
+    // The worker's check between files and blocks is also where a suspended installation waits.
+    bool Aborted() override {
+        if (!platform::IsMainThread()) state_.InstallThread.WaitWhileSuspended();
+        return state_.Aborted;
+    }
     void SetAborted(bool aborted) override { state_.Aborted = aborted; }
     void AbortInstall() override { engine::AbortInstall(state_); }
     void AddProgress(int64_t bytes) override { state_.ProgressPosition += bytes; }
