@@ -2,10 +2,13 @@
 // installation and uninstallation runs do nothing and succeed; there is no module to extract packages with.
 #include "engine/EngineServices.h"
 
+#include "engine/InstallRun.h"
 #include "engine/RunState.h"
 #include "package/DatabaseCipher.h"
 #include "package/Packages.h"
 #include "package/UnpackModule.h"
+#include "project/LanguageTables.h"
+#include "project/PredefinedVariables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvUtils.h"
@@ -24,16 +27,6 @@ bool Succeeds() {
 }
 
 void Nothing() {}
-
-// The language change as the plug-ins see it: LangID, the boxes' title and EV_LANGUAGECHANGED.
-bool SwitchLanguage(const std::string& lngID) {
-    TtwRunState* state = CurrentRunState();
-    if (!state || !state->Database.Languages->FindLanguage(lngID, "")) return false;
-    project::SetVariable(&state->Database, "LangID", lngID);
-    system::SetMessageBoxTitle(project::GetVariable(&state->Database, "AppName", "Application"));
-    SendEvent(*state, EV_LANGUAGECHANGED, {lngID}, true, true);
-    return true;
-}
 
 int FeatureAction(const std::string& id) {
     TtwRunState* state = CurrentRunState();
@@ -73,9 +66,18 @@ TtwEngineServices DefaultEngineServices() {
         return state && package::LocatePackageFile(state->PackageHost.Synced(), file, folder);
     };
     services.ReadDatabaseFile = [](const std::string& path) { return package::DecryptDatabaseFile(path); };
-    services.ComputePredefinedVariables = Nothing;
-    services.InstalledLanguageNames = [] { return std::vector<std::pair<std::string, std::string>>(); };
-    services.SetLanguage = SwitchLanguage;
+    services.ComputePredefinedVariables = [] {
+        TtwRunState* state = CurrentRunState();
+        if (!state) return;
+        const project::TtwMaintenanceFlags flags =
+            project::DefinePredefinedVariables(state->Database, {state->ExeName, state->Arguments});
+        state->AllowAddRemove = flags.AllowAddRemove;
+        state->AllowRepair = flags.AllowRepair;
+    };
+    services.SetLanguage = [](const std::string& lngID) {
+        TtwRunState* state = CurrentRunState();
+        return state && project::SetLanguage(state->Database, lngID);
+    };
     services.PreselectFresh = [](const std::string& installType) {
         if (TtwRunState* state = CurrentRunState()) project::PreselectFresh(state->Database, installType);
     };
@@ -96,6 +98,7 @@ TtwEngineServices DefaultEngineServices() {
     services.RunUninstallation = Succeeds;
     services.FinishRun = Succeeds;
     services.Rollback = Nothing;
+    AddInstallationServices(services);
     return services;
 }
 

@@ -29,8 +29,6 @@ struct TtwEngineServices {
     std::function<std::string(const std::string& path)> ReadDatabaseFile;
 
     std::function<void()> ComputePredefinedVariables;
-    // The installed locales' three-letter language abbreviations (upper case) with their language names.
-    std::function<std::vector<std::pair<std::string, std::string>>()> InstalledLanguageNames;
     // Switches the language; false when the project has no table of its own for it.
     std::function<bool(const std::string& lngID)> SetLanguage;
     // The initial selection: install type (the silent settings' first) or features; and a resumed run's.

@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinError.h"
+#include "project/LanguageTables.h"
 #include "project/ParseText.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
@@ -43,13 +44,6 @@ std::string BaseNameOf(const std::string& path) {
     std::string name = path.substr(path.find_last_of('\\') + 1);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-// The engine's numbered message in the current language; "" when the project has none.
-std::string EngineString(TtwRunState& state, int number) {
-    const std::string reference = "[Strings." + std::to_string(number) + "]";
-    std::string text = project::ParseText(&state.Database, reference);
-    return SameText(text, reference) ? std::string() : text;
 }
 
 std::string FormatOne(std::string format, const std::string& argument) {
@@ -287,7 +281,8 @@ private:
         if (platform::GetLastError() == platform::ERROR_ALREADY_EXISTS) state_.SetupMutex.reset();
         if (!ChooseLanguage(state_)) return;
         if (!state_.SetupMutex) {
-            system::ShowWarning(FormatOne(EngineString(state_, 21), GetVariable(&database_, "AppName", "")));
+            system::ShowWarning(
+                FormatOne(project::GetEngineString(database_, 21), GetVariable(&database_, "AppName", "")));
             return;
         }
         if (!state_.Plugins.LoadPackagePlugins(MainPackage()) || state_.Aborted) return;
@@ -330,9 +325,8 @@ private:
         if (Send(EV_SHOWDIALOGS, {false}, false, true) != 0) return false;
         ComputeLogFileName();
         if (state_.Aborted) return false;
-        if (installMode == 0)
-            system::WriteIniString(state_.LogFileName, "InstallLanguage", "LangID",
-                                   GetVariable(&database_, "LangID", ""));
+        // The language goes into the installation log with the run's first entries (RunInstallation), so a
+        // run that ends before it installs anything writes no log.
         if (state_.RepairMode) {
             ApplyVariableOverrides(state_, true);
             if (GetVariableInt(&database_, "SilentMode", 0) == 0)
@@ -378,8 +372,9 @@ private:
     void RollBack() {
         const int32_t show = state_.Messages.Register("CM_SHOWSTATUSTEXT");
         const int32_t hide = state_.Messages.Register("CM_HIDESTATUSTEXT");
-        state_.Plugins.Dispatch(0, show, state_.Blocks.CreateBlock({EngineString(state_, 18), 750, ""}), 0,
-                                true, false);
+        state_.Plugins.Dispatch(0, show,
+                                state_.Blocks.CreateBlock({project::GetEngineString(database_, 18), 750, ""}),
+                                0, true, false);
         try {
             system::FlushIniFiles();
             if (Send(EV_ROLLBACK, {}, true, true) == 0) state_.Services.Rollback();

@@ -11,6 +11,7 @@
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "platform/TrimText.h"
+#include "project/LanguageTables.h"
 #include "project/ParseText.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
@@ -26,13 +27,6 @@ namespace {
 using project::GetVariable;
 using project::GetVariableBool;
 using project::GetVariableInt;
-
-// The engine's numbered message in the current language; "" when the project has none.
-std::string EngineString(TtwRunState& state, int number) {
-    const std::string reference = "[Strings." + std::to_string(number) + "]";
-    std::string text = project::ParseText(&state.Database, reference);
-    return SameText(text, reference) ? std::string() : text;
-}
 
 std::string FormatOne(std::string format, const std::string& argument) {
     const auto at = format.find("%s");
@@ -139,16 +133,7 @@ void ApplyVariableOverrides(TtwRunState& state, bool withSilentSettings) {
 }
 
 bool ChooseLanguage(TtwRunState& state) {
-    state.LanguageList.clear();
-    project::TtwLngTables& tables = *state.Database.Languages;
-    for (int i = 0; i < tables.Count(); ++i)
-        if (tables[i].PluginID.empty())
-            state.LanguageList.emplace_back(tables[i].LngID, tables[i].InstallName);
-    if (!GetVariableBool(&state.Database, "DontUseWindowsLanguageNames", false) &&
-        state.Services.InstalledLanguageNames)
-        for (const auto& [abbreviation, name] : state.Services.InstalledLanguageNames())
-            for (auto& entry : state.LanguageList)
-                if (SameText(entry.first, abbreviation)) entry.second = name;
+    state.LanguageList = project::BuildLanguageList(state.Database);
     if (!GetVariable(&state.Database, "LangID", "").empty()) return true;
     if (state.LanguageList.empty()) {
         // Nothing to choose from: the engine would speak no language at all.
@@ -233,12 +218,13 @@ void DelegateMaintenance(TtwRunState& state) {
 bool CheckRequirements(TtwRunState& state) {
     project::TtwMainDatabase& database = state.Database;
     const std::string supported = GetVariable(&database, "SupportedOS", "");
-    if (!supported.empty() && !SupportedSystem(UpperCase(supported))) return Warn(EngineString(state, 13));
+    if (!supported.empty() && !SupportedSystem(UpperCase(supported)))
+        return Warn(project::GetEngineString(state.Database, 13));
     const std::string minimum = GetVariable(&database, "MinOSVersion", "");
     if (!minimum.empty() && !VersionAtLeast(minimum))
-        return Warn(FormatOne(EngineString(state, 14), minimum));
+        return Warn(FormatOne(project::GetEngineString(state.Database, 14), minimum));
     if (GetVariableBool(&database, "AdminRights", false) && !platform::IsUserAdmin())
-        return Warn(EngineString(state, 10));
+        return Warn(project::GetEngineString(state.Database, 10));
     project::TtwLaunchConditions& conditions = *database.LaunchConditions;
     for (int i = 0; i < conditions.Count(); ++i)
         if (!conditions[i].IsEnabled()) return Warn(project::ParseText(&database, conditions[i].Msg));

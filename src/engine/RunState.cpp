@@ -17,11 +17,14 @@ TtwRunState* current = nullptr;
 
 TtwRunState::TtwRunState() : Services(DefaultEngineServices()) {
     current = this;
+    Actions.Database = &Database;
     plugins::InstallMessageFunctions(Evaluator, Blocks);
     plugins::InstallSendMessageFunction(Evaluator, Plugins);
     Evaluator.SetMessenger(&Plugins);
     script::InstallEvaluator(&Evaluator, &Database);
     plugins::SetActivePluginList(&Plugins);
+    project::InstallLanguageStringHook();
+    project::SetPluginDirectory(&PluginNames);
     Plugins.SetCommandHandler(&Commands);
     InstallControlFunctions(*this);
     project::InstallProjectNotifications(Database, &FeatureEvents);
@@ -43,9 +46,20 @@ TtwRunState::~TtwRunState() {
     Plugins.UnloadAll();
     project::InstallProjectNotifications(Database, nullptr);
     plugins::SetActivePluginList(nullptr);
+    project::SetPluginDirectory(nullptr);
     script::InstallEvaluator(nullptr, nullptr);
     project::ConditionsEnabled = false;
     current = nullptr;
+}
+
+std::string TtwPluginNames::PluginNameOf(uint32_t pluginKey) const {
+    const plugins::TPlugin* plugin = plugins_.FindByID(static_cast<int32_t>(pluginKey));
+    return plugin ? plugin->Name() : std::string();
+}
+
+uint32_t TtwPluginNames::PluginKeyOf(std::string_view pluginName) const {
+    const plugins::TPlugin* plugin = plugins_.FindByName(pluginName);
+    return plugin ? static_cast<uint32_t>(plugin->PluginID) : 0;
 }
 
 TtwRunState* CurrentRunState() {

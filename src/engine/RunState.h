@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,12 +15,14 @@
 #include "engine/EngineServices.h"
 #include "engine/InstallThreadControl.h"
 #include "engine/PlugImpl.h"
+#include "install/Actions.h"
 #include "install/DispatchItemEvents.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
 #include "plugins/TWPlugins.h"
 #include "project/FeatureActions.h"
 #include "project/FeatureSelection.h"
+#include "project/LanguageTables.h"
 #include "project/ProjectNotifications.h"
 #include "project/TWClasses.h"
 #include "script/Evaluator.h"
@@ -41,6 +44,17 @@ public:
 
 private:
     TtwRunState& state_;
+};
+
+// The loaded plug-ins as the language strings look them up ("{Name}" prefixes, a plug-in's own tables).
+class TtwPluginNames : public project::TtwPluginDirectory {
+public:
+    explicit TtwPluginNames(const plugins::TPluginList& plugins) : plugins_(plugins) {}
+    std::string PluginNameOf(uint32_t pluginKey) const override;
+    uint32_t PluginKeyOf(std::string_view pluginName) const override;
+
+private:
+    const plugins::TPluginList& plugins_;
 };
 
 struct TtwRunState {
@@ -68,6 +82,7 @@ struct TtwRunState {
     std::string UninstallKey;
     void* SfcIsFileProtected = nullptr;
     int64_t ProgressPosition = 0, ProgressTotal = 0, ProgressStep = 0;
+    int64_t DataTotal = 0; // the bytes the file phase writes
     int32_t LastPercent = -1;
     std::string LastText, LastItemText;
     int ExitCode = 0;
@@ -79,11 +94,13 @@ struct TtwRunState {
     plugins::TtwMessageParamsBlocks Blocks;
     plugins::TMessageStore Messages;
     plugins::TPluginList Plugins{Blocks, Messages, Database};
+    install::TInstallActions Actions;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
     TtwInstallThreadControl InstallThread;
     TtwEngineCommands Commands{*this};
     TtwEnginePackageHost PackageHost{*this};
+    TtwPluginNames PluginNames{Plugins};
     // The events around the items of a run, with the progress counters stepped and reported here.
     install::TDispatchItemEvents ItemEvents{Plugins, [this] { ProgressPosition += ProgressStep; },
                                             [this](std::string_view text, std::string_view itemText) {

@@ -35,7 +35,8 @@ protected:
             folder,
             {{"project.xml",
               "<tw2project><variables><var name='AppID' value='Demo'/>"
-              "<var name='AppName' value='Demo App'/>" +
+              "<var name='AppName' value='Demo App'/>"
+              "<var name='InstallPath' value='C:\\Program Files\\Demo'/>" +
                   extraVariables +
                   "</variables><packages><package filename='setup' main='1'><plugins>"
                   "<plugin id='Recorder'/></plugins></package></packages>"
@@ -85,13 +86,36 @@ TEST_F(SetupRun, AFreshInstallationSendsTheWholeSequence) {
     Script("");
     const auto result = Run({"-s"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Events(), (Lines{"Recorder 1 EV_LOAD", "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
-                               "Recorder 26 EV_SELECTINSTALLMODE", "Recorder 18 EV_CHECKLAUNCHCONDITIONS",
-                               "Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START",
-                               "Recorder 9 EV_BEFOREPROCESSITEMS i:6", "Recorder 10 EV_AFTERPROCESSITEMS i:6",
-                               "Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 7 EV_BEFOREINSTALL",
-                               "Recorder 8 EV_AFTERINSTALL", "Recorder 5 EV_SHOWDIALOGS b:1",
-                               "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"}));
+    Lines expected = {"Recorder 1 EV_LOAD",
+                      "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
+                      "Recorder 26 EV_SELECTINSTALLMODE",
+                      "Recorder 18 EV_CHECKLAUNCHCONDITIONS",
+                      "Recorder 27 EV_CHECKGLOBALCONDITIONS",
+                      "Recorder 3 EV_START",
+                      "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                      "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                      "Recorder 5 EV_SHOWDIALOGS b:0",
+                      "Recorder 7 EV_BEFOREINSTALL"};
+    // The installation run: every group of items in its fixed order, and the progress at 100 percent.
+    for (int kind : {6, 0, 4, 1, 2, 5, 3, 6})
+        for (const char* event :
+             {"Recorder 9 EV_BEFOREPROCESSITEMS i:", "Recorder 10 EV_AFTERPROCESSITEMS i:"})
+            expected.push_back(event + std::to_string(kind));
+    expected.push_back("Recorder 13 EV_INSTALLPROGRESS s:\"\" s:\"\" i:100");
+    for (const char* event : {"Recorder 8 EV_AFTERINSTALL", "Recorder 5 EV_SHOWDIALOGS b:1",
+                              "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"})
+        expected.push_back(event);
+    // The file's own events and progress are checked apart: they carry its date.
+    Lines groups;
+    int fileEvents = 0;
+    for (const std::string& line : Events()) {
+        const bool ofFile = line.find("readme.txt") != std::string::npos;
+        fileEvents += ofFile;
+        if (!ofFile) groups.push_back(line);
+    }
+    EXPECT_EQ(groups, expected);
+    EXPECT_EQ(fileEvents, 3); // before, progress, after
+    EXPECT_TRUE(fs::exists(machine.HostPath("Program Files/Demo/readme.txt")));
     EXPECT_TRUE(TempIsEmpty());
 }
 
@@ -109,6 +133,7 @@ TEST_F(SetupRun, ACancelledWizardAndASecondInstance) {
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().caption, "Demo App");
+    EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text, "Demo App is being set up already.");
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().icon, "warning");
     EXPECT_TRUE(TempIsEmpty());
 }

@@ -16,6 +16,7 @@
 #include "engine/Main.h"
 #include "engine/MainWnd.h"
 #include "engine/RunState.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Mutex.h"
@@ -25,6 +26,7 @@
 #include "project/Variables.h"
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
+#include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
 #include "tarnwick/plugin.h"
 
@@ -39,7 +41,8 @@ const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dl
 // The presetup files of package 0: the project database, the languages, the package database with one
 // plug-in definition ("Recorder") and the recorder itself.
 struct ProjectFiles {
-    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>";
+    std::string variables = "<var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
+                            "<var name='InstallPath' value='C:\\Program Files\\Demo'/>";
     std::string events;
     std::string launchConditions;
     std::string features;
@@ -157,13 +160,22 @@ Lines Join(Lines first, const Lines& second) {
 TEST_F(EngineRun, AFreshInstallation) {
     Write({});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(
-        Events(),
-        Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS", "Recorder 27 EV_CHECKGLOBALCONDITIONS",
-                      "Recorder 3 EV_START", "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
-                      "Recorder 10 EV_AFTERPROCESSITEMS i:6", "Recorder 5 EV_SHOWDIALOGS b:0",
-                      "Recorder 7 EV_BEFOREINSTALL", "Recorder 8 EV_AFTERINSTALL",
-                      "Recorder 5 EV_SHOWDIALOGS b:1", "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"}));
+    // The installation run: every group of items in its fixed order, each between its two events, and the
+    // progress at 100 percent at the end.
+    Lines run;
+    for (int kind : {6, 0, 4, 1, 2, 5, 3, 6})
+        for (const char* event :
+             {"Recorder 9 EV_BEFOREPROCESSITEMS i:", "Recorder 10 EV_AFTERPROCESSITEMS i:"})
+            run.push_back(event + std::to_string(kind));
+    run.push_back("Recorder 13 EV_INSTALLPROGRESS s:\"\" s:\"\" i:100");
+    const Lines rest = {"Recorder 8 EV_AFTERINSTALL", "Recorder 5 EV_SHOWDIALOGS b:1",
+                        "Recorder 4 EV_FINISH b:1", "Recorder 2 EV_UNLOAD"};
+    EXPECT_EQ(Events(), Join(Join(kStart, {"Recorder 18 EV_CHECKLAUNCHCONDITIONS",
+                                           "Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START",
+                                           "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                                           "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                                           "Recorder 5 EV_SHOWDIALOGS b:0", "Recorder 7 EV_BEFOREINSTALL"}),
+                             Join(run, rest)));
     EXPECT_GT(Announcements(), 20);
     EXPECT_TRUE(TempIsEmpty());
     EXPECT_EQ(LastBox(), "");
@@ -180,6 +192,42 @@ TEST_F(EngineRun, ACancelledWizardRollsNothingBack) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+// The installation log and its folder exist only after a run that installs with Uninstall set; a run
+// refused before anything is installed leaves neither.
+TEST_F(EngineRun, OnlyAnInstallingRunWritesTheInstallationLog) {
+    struct Case {
+        const char* name;
+        const char* variables;
+        const char* script;
+        int exitCode;
+        bool logWritten;
+    } cases[] = {
+        {"Uninstall unset", "", "", 0, false},
+        {"Uninstall set", "<var name='Uninstall' value='1'/>", "", 0, true},
+        {"wrong password", "<var name='Uninstall' value='1'/><var name='PswCheckHash' value='x'/>", "", 255,
+         false},
+        {"cancelled wizard", "<var name='Uninstall' value='1'/>", "* EV_SHOWDIALOGS answer 1\n", 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(c.script);
+        ProjectFiles files;
+        files.variables += c.variables;
+        Write(files);
+        EXPECT_EQ(Run(), c.exitCode);
+        const std::string log = "C:\\Program Files\\Demo\\install.log";
+        EXPECT_EQ(platform::FileExists(log), c.logWritten);
+        EXPECT_EQ(system::DirectoryExists("C:\\Program Files\\Demo"), c.logWritten);
+        if (c.logWritten) {
+            EXPECT_EQ(system::ReadIniString(log, "Strings", "AppID", ""), "Demo");
+            EXPECT_EQ(system::ReadIniString(log, "InstallLanguage", "LangID", ""), "ENU");
+            system::FlushIniFiles();
+            test::RemoveTree(machine.HostPath("Program Files/Demo"));
+        }
+    }
+    EXPECT_EQ(LastBox(), "Error: Incorrect password has been specified!");
+}
+
 TEST_F(EngineRun, ASecondSetupOfTheSameApplication) {
     Write({});
     auto first = platform::CreateMutex("Demo setup");
@@ -188,29 +236,44 @@ TEST_F(EngineRun, ASecondSetupOfTheSameApplication) {
     const auto boxes = platform::ReadMessageBoxTranscript();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Demo App");
+    EXPECT_EQ(boxes[0].text, "Demo App is being set up already.");
     EXPECT_EQ(boxes[0].icon, "warning");
     EXPECT_TRUE(TempIsEmpty());
     first.reset();
     EXPECT_EQ(Run(), 0) << "the name is free again";
 }
 
+// The mode follows the installed copy in the registry and the switches; a plug-in may choose uninstalling.
 TEST_F(EngineRun, MaintenanceModes) {
+    const std::string key = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
     const struct {
-        const char* variables;
+        const char* name;
+        bool installed;
+        Lines arguments;
+        const char* commands;
         bool requirements, beforeInstall;
     } cases[] = {
-        {"<var name='InstallMode' value='2'/><var name='MaintenanceMode' value='2'/>", false, true},
-        {"<var name='InstallMode' value='2'/><var name='MaintenanceMode' value='1'/>", false, true},
-        {"<var name='InstallMode' value='1'/>", false, false},
-        {"<var name='InstallMode' value='0'/>", true, true},
+        {"fresh", false, {}, "", true, true},
+        {"fresh, the repair switch is ignored", false, {"-r"}, "", true, true},
+        {"repair", true, {"-r"}, "", false, true},
+        {"add or remove", true, {"/C"}, "", false, true},
+        {"uninstall chosen by a plug-in", true, {}, "CM_SETVARIABLE s:InstallMode s:1\n", false, false},
     };
+    Script("* EV_SELECTINSTALLMODE commands\n");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.variables);
+        SCOPED_TRACE(c.name);
         fs::remove(machine.HostPath("recorder.log"));
+        if (c.installed)
+            system::WriteRegString(key, "DisplayVersion", "1.0");
+        else
+            system::RegDeleteKeyPath(key, true);
+        test::WriteHostFile(machine.HostPath("recorder.commands"), c.commands);
+        setenv("TW_RECORDER_COMMANDS", machine.HostPath("recorder.commands").c_str(), 1);
         ProjectFiles files;
-        files.variables += c.variables;
+        files.variables += "<var name='AppVersion' value='1.0'/>";
         Write(files);
-        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(Run(c.arguments), 0);
+        unsetenv("TW_RECORDER_COMMANDS");
         const Lines events = Events();
         auto has = [&](const std::string& line) {
             return std::find(events.begin(), events.end(), line) != events.end();
@@ -334,24 +397,44 @@ TEST_F(EngineRun, Requirements) {
 
 TEST_F(EngineRun, AMaintenanceRunFromTheInstalledCopyIsHandedToTheOriginalSetup) {
     ProjectFiles files;
-    files.variables += "<var name='InstallMode' value='2'/><var name='MaintenanceMode' value='2'/>"
-                       "<var name='InstalledAppPath' value='C:\\Setup'/>";
     Write(files);
     const std::string key = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+    system::WriteRegString(key, "InstallLocation", "C:\\Setup");
     fs::create_directories(machine.HostPath("Source"));
     test::WriteHostFile(machine.HostPath("Source/setup.exe"),
                         "#!/bin/sh\necho \"$@\" > \"" + machine.HostPath("Source/started") + "\"\n");
     fs::permissions(machine.HostPath("Source/setup.exe"), fs::perms::owner_all);
     system::WriteRegString(key, "InstallSourceFile", "C:\\Source\\setup.exe");
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run({"-r"}), 0);
     EXPECT_EQ(Events(), Join(kStart, {"Recorder 2 EV_UNLOAD"})) << "neither EV_START nor EV_FINISH";
     for (int i = 0; i < 500 && !fs::exists(machine.HostPath("Source/started")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(test::ReadHostFile(machine.HostPath("Source/started")), "-r\n");
 
     fs::remove(machine.HostPath("Source/setup.exe"));
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run({"-r"}), 0);
     EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
+}
+
+TEST_F(EngineRun, TheSilentSwitch) {
+    Write({});
+    const struct {
+        Lines arguments;
+        const char* silentMode;
+    } cases[] = {{{}, "0"}, {{"-s"}, "1"}, {{"/S"}, "1"}, {{"-silent"}, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "no switch" : c.arguments[0]);
+        std::string seen;
+        EXPECT_EQ(Run(c.arguments,
+                      [&](TtwRunState& state) {
+                          state.Services.RunInstallation = [&] {
+                              seen = project::GetVariable(&state.Database, "SilentMode", "?");
+                              return true;
+                          };
+                      }),
+                  0);
+        EXPECT_EQ(seen, c.silentMode);
+    }
 }
 
 TEST_F(EngineRun, VariableSwitches) {
@@ -499,8 +582,8 @@ TEST_F(EngineRun, APluginDrivesTheRunThroughCommands) {
     EXPECT_EQ(sent,
               (Lines{"CM_GETFEATURE = 0 -> s:\"App\" s:\"Demo App files\" s:\"\" b:0 s:\"\" s:\"Extras\"",
                      "CM_SETFEATURESTATE = 0 ->", "CM_GETFEATURESTATE = 0 ->",
-                     "CM_GETLANGUAGE = 0 -> s:\"ENU\" s:\"English\" s:\"\"", "CM_SETVARIABLE = 0 ->",
-                     "CM_GETVARIABLE = 0 -> s:\"\""}));
+                     "CM_GETLANGUAGE = 0 -> s:\"ENU\" s:\"English (United States)\" s:\"\"",
+                     "CM_SETVARIABLE = 0 ->", "CM_GETVARIABLE = 0 -> s:\"\""}));
     EXPECT_EQ(chosen, "yes");
     EXPECT_EQ(fromWorker, "Demo App");
 }
