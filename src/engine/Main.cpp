@@ -46,12 +46,6 @@ std::string BaseNameOf(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string FormatOne(std::string format, const std::string& argument) {
-    const auto at = format.find("%s");
-    if (at != std::string::npos) format.replace(at, 2, argument);
-    return format;
-}
-
 void ShowErrorBox(const std::string& text) {
     system::ShowMessageBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
 }

@@ -28,12 +28,6 @@ using project::GetVariable;
 using project::GetVariableBool;
 using project::GetVariableInt;
 
-std::string FormatOne(std::string format, const std::string& argument) {
-    const auto at = format.find("%s");
-    if (at != std::string::npos) format.replace(at, 2, argument);
-    return format;
-}
-
 std::vector<std::string> SplitList(const std::string& text, char separator) {
     std::vector<std::string> items;
     std::size_t start = 0;
@@ -261,6 +255,12 @@ bool SelectComponents(TtwRunState& state) {
         return found;
     });
     return found;
+}
+
+std::string FormatOne(std::string format, const std::string& argument) {
+    const auto at = format.find("%s");
+    if (at != std::string::npos) format.replace(at, 2, argument);
+    return format;
 }
 
 } // namespace tw::engine

@@ -23,6 +23,8 @@ void Preselect(TtwRunState& state);
 bool DecideMode(TtwRunState& state);
 void DelegateMaintenance(TtwRunState& state);
 bool CheckRequirements(TtwRunState& state);
+// The format with its first "%s" replaced by the argument (the engine's numbered messages).
+std::string FormatOne(std::string format, const std::string& argument);
 bool SelectComponents(TtwRunState& state);
 
 } // namespace tw::engine
