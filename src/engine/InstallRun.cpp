@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/InstallProgress.h"
+#include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "install/DispatchItemEvents.h"
 #include "install/FileInstall.h"
@@ -470,6 +471,7 @@ bool RunInstallation(TtwRunState& state) {
         project::SetVariable(&database, "LogFile", uninstallDir + "install.log");
     state.LogFileName = GetVariable(&database, "LogFile", "");
     install::InstallLog().LogFileName = state.LogFileName;
+    StartRunJournal(state);
     if (!state.Resuming) {
         if (uninstallWanted) state.Actions.ForceFolders(system::ExtractFileDir(state.LogFileName), true, "");
         state.Actions.RecordFile(state.LogFileName, {project::dont_log}, "", false);

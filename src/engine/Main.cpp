@@ -6,6 +6,7 @@
 
 #include "engine/MainWnd.h"
 #include "engine/RunConfiguration.h"
+#include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
@@ -273,6 +274,7 @@ private:
         LoadSilentSettings(appID);
         state_.SetupMutex = platform::CreateMutex(appID + " setup");
         if (platform::GetLastError() == platform::ERROR_ALREADY_EXISTS) state_.SetupMutex.reset();
+        if (state_.SetupMutex) RecoverDeadRun(state_, appID);
         if (!ChooseLanguage(state_)) return;
         if (!state_.SetupMutex) {
             system::ShowWarning(
@@ -387,6 +389,7 @@ private:
             state_.Suspended = false;
             if (rollbackEnabled_) RollBack();
         }
+        EndRunJournal(state_);
         if (!state_.Suspended && started_) Send(EV_FINISH, {result_}, true, true);
         state_.RebootAtExit = GetVariableBool(&database_, "Reboot", false);
         state_.Plugins.UnloadAll();

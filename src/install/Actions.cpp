@@ -2,8 +2,10 @@
 #include "install/Actions.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "install/InstallLog.h"
+#include "install/Journal.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
 #include "platform/Registry.h"
@@ -140,6 +142,15 @@ std::string ParentKey(std::string_view key) {
     return last == std::string_view::npos ? std::string(key) : std::string(key.substr(0, last));
 }
 
+// A name for a temporary file in the folder that no entry has yet; the file is not made.
+std::string FreeTempName(const std::string& folder) {
+    for (uint32_t unique = 1; unique < 0x10000; ++unique) {
+        std::string name = platform::GetTempFileName(folder, system::kTempNamePrefix, unique);
+        if (!name.empty() && !platform::FileExists(name)) return name;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string FontsKey() {
@@ -266,14 +277,29 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
     action.FileName = std::string(path);
     action.Flags = flags;
     action.Log = !flags.Contains(project::dont_log);
-    if (!platform::FileExists(path)) return action;
+    if (!platform::FileExists(path)) {
+        WriteAhead(action);
+        return action;
+    }
 
     action.Existed = true;
-    const std::string backupFolder = system::AddBackslash(Database ? Database->TempBackupPath : "");
+    const std::string backupFolder = system::AddBackslash(journal_   ? journal_->Folder()
+                                                          : Database ? Database->TempBackupPath
+                                                                     : "");
     system::ForceDirectories(backupFolder);
     action.BackupFileName = backupFolder + system::MakeUniqueName(backupFolder, "", "", true);
     system::FlushIniFile(path);
-    if (!system::CopyFile(path, action.BackupFileName) || !deleteExisting) return action;
+    const bool backedUp = system::CopyFile(path, action.BackupFileName);
+    if (!backedUp || !deleteExisting) {
+        WriteAhead(action, true, backedUp);
+        return action;
+    }
+    // The journal names the temporary file that the new content would take if the file is in use, before
+    // that file exists: a recovery finds it there only when the file in use was left unchanged.
+    const std::string folder = system::ExtractFileDir(path);
+    if (journal_) action.TmpFileName = FreeTempName(folder);
+    WriteAhead(action, true, true);
+    const std::string reserved = std::exchange(action.TmpFileName, std::string());
 
     if (flags.Contains(project::reg_server)) system::UnregisterServer(path);
     if (flags.Contains(project::reg_font)) {
@@ -284,8 +310,10 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
     if (!system::DeleteFileForced(path)) {
         platform::SetFileAttributes(path, attributes); // the file in use stays exactly as it was
         action.InUse = true;
-        action.TmpFileName =
-            platform::GetTempFileName(system::ExtractFileDir(path), system::kTempNamePrefix, 0);
+        action.TmpFileName = !reserved.empty() && platform::CreateFile(reserved, platform::GENERIC_WRITE, 0,
+                                                                       platform::CREATE_NEW)
+                                 ? reserved
+                                 : platform::GetTempFileName(folder, system::kTempNamePrefix, 0);
         if (Database) project::SetVariableBool(Database, "Reboot", true);
     }
     return action;
@@ -315,6 +343,7 @@ void TInstallActions::ForceFolders(std::string_view path, bool log, std::string_
     TInstallFolder& action = AddAction<TInstallFolder>(cmpID);
     action.Folder = folder;
     action.Log = log;
+    WriteAhead(action);
     if (!platform::CreateDirectory(folder)) DropLast();
 }
 
@@ -327,6 +356,7 @@ void TInstallActions::ForceRegistryKeys(std::string_view key, bool log, std::str
     TInstallRegKey& action = AddAction<TInstallRegKey>(cmpID);
     action.Key = path;
     action.Log = log;
+    WriteAhead(action);
     const system::RegPath where = system::ParseRegPath(path);
     if (platform::RegCreateKey(where.root, where.subKey) != platform::ERROR_SUCCESS) DropLast();
 }
@@ -337,6 +367,7 @@ void TInstallActions::Rollback() {
         if (!action.DontRollback) action.Undo();
         DropLast();
     }
+    EndJournal();
 }
 
 void TInstallActions::ScheduleReplacements() const {
@@ -358,6 +389,35 @@ void TInstallActions::WriteLog() const {
 
 void TInstallActions::LogInstalledFeature(std::string_view featureID) const {
     WriteLogValue(LogSection::InstalledFeature, featureID, "");
+}
+
+TInstallActions::TInstallActions(xml::TXMLObject* owner) : TXMLObjectList(owner) {}
+
+TInstallActions::~TInstallActions() = default;
+
+void TInstallActions::StartJournal(std::string_view appID, std::string_view tempFolder) {
+    if (!journal_) journal_ = std::make_unique<TInstallJournal>(appID, tempFolder);
+}
+
+void TInstallActions::WriteAhead(const TInstallAction& action, bool durable) const {
+    if (journal_) journal_->Append(RecordText(action), durable);
+}
+
+void TInstallActions::WriteAhead(const TInstallFile& action, bool durable, bool backedUp) const {
+    if (journal_) journal_->Append(RecordText(action), durable, backedUp ? action.BackupFileName : "");
+}
+
+void TInstallActions::SuspendJournal() {
+    if (!journal_) return;
+    journal_->Flush();
+    journal_->MarkSuspended();
+    journal_.reset();
+}
+
+void TInstallActions::EndJournal() {
+    if (!journal_) return;
+    journal_->Remove();
+    journal_.reset();
 }
 
 std::string TInstallActions::RecordText(const TInstallAction& action) const {

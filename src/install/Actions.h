@@ -25,6 +25,8 @@ class TtwMainDatabase;
 
 namespace tw::install {
 
+class TInstallJournal;
+
 class TInstallAction : public xml::TXMLObject {
     TW_XML_CLASS
 
@@ -163,7 +165,8 @@ class TInstallActions : public xml::TXMLObjectList {
     TW_XML_CLASS
 
 public:
-    explicit TInstallActions(xml::TXMLObject* owner = nullptr) : TXMLObjectList(owner) {}
+    explicit TInstallActions(xml::TXMLObject* owner = nullptr);
+    ~TInstallActions() override;
     static constexpr std::string_view RootElement = "installactions";
 
     // The run's database: its TempBackupPath holds the backup copies, and its variable Reboot is set when a
@@ -201,6 +204,19 @@ public:
     void WriteLog() const;
     void LogInstalledFeature(std::string_view featureID) const;
 
+    // The journal: once started, every action is written ahead to the machine before its change is made,
+    // and backups are kept beside it. `tempFolder` is the run's temporary folder. Throws EJournalError.
+    void StartJournal(std::string_view appID, std::string_view tempFolder);
+    TInstallJournal* Journal() const { return journal_.get(); }
+    // Writes the action ahead; without `durable` (a file staged in the journal) it may wait for the next
+    // flush. Nothing without a journal. Throws EJournalError: the change must not be made.
+    void WriteAhead(const TInstallAction& action, bool durable = true) const;
+    // The same for a file action; with `backedUp` its backup copy is flushed too.
+    void WriteAhead(const TInstallFile& action, bool durable, bool backedUp) const;
+    // A run waiting for a restart keeps its journal for the resumed run; a run that is over removes it.
+    void SuspendJournal();
+    void EndJournal();
+
     // One action as a document of its own element, and back; none for an element of an unknown kind.
     std::string RecordText(const TInstallAction& action) const;
     std::unique_ptr<TInstallAction> LoadRecord(const xml::TXMLTag& tag) const;
@@ -219,6 +235,7 @@ private:
     void DropLast();
 
     mutable FileIndex files_;
+    std::unique_ptr<TInstallJournal> journal_;
 };
 
 } // namespace tw::install

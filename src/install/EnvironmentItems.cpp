@@ -76,6 +76,7 @@ bool SetVariables(project::TtwContext context, const project::TtwVariables& vari
         action.OldValue = current;
         action.AddPath = addPath;
         action.SysVar = system;
+        run.Actions.WriteAhead(action);
         if (addPath) {
             const bool separate = !current.empty() && current.back() != ';';
             value = NormalizePathList(current + (separate ? ";" : "") + value, false);

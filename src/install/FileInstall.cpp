@@ -4,9 +4,11 @@
 #include "install/FileInstall.h"
 
 #include <optional>
+#include <utility>
 
 #include "install/InstallLog.h"
 #include "install/Items.h"
+#include "install/Journal.h"
 #include "package/Gost.h"
 #include "package/Password.h"
 #include "package/TWUnpacker.h"
@@ -118,6 +120,7 @@ bool IncrementSharedCount(TInstallActions& actions, std::string_view cmpID, cons
     change.Existed = hasCount;
     change.OldType = int32_t(platform::REG_DWORD);
     change.OldValue = hasCount ? std::to_string(system::ReadRegDWord(kSharedDllsKey, path, 0)) : "";
+    actions.WriteAhead(change);
     if (!system::WriteRegDWord(kSharedDllsKey, path, count)) return false;
     WriteLogValue(section, path, "");
     return true;
@@ -167,6 +170,14 @@ bool TFilePhase::InstallFiles() {
             // Reported as a failure below, not as an abort.
             result = false;
             host_.SetAborted(false);
+        }
+    }
+    if (result && actions_.Journal()) {
+        try {
+            actions_.Journal()->Flush();
+        } catch (const EJournalError& error) {
+            ShowItemError(error.what());
+            host_.AbortInstall();
         }
     }
     if (!result && !host_.Aborted())
@@ -219,7 +230,9 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
 
 int TFilePhase::ProgressOfWrite(uint32_t bytes, const std::string& path) {
     host_.AddProgress(bytes);
-    host_.ReportProgress(LanguageString(Context(), "Strings.24"), path);
+    // A staged file is shown under the name it will have.
+    host_.ReportProgress(LanguageString(Context(), "Strings.24"),
+                         !staged_.empty() && path == staged_ ? currentFile_ : path);
     return host_.Aborted() ? -1 : 1;
 }
 
@@ -288,6 +301,7 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
                           system::TDateTime date, std::string& dest) {
     if (host_.Aborted()) return -1;
     existedBefore_ = false;
+    staged_.clear();
     const std::string infoName = source.size() > kDataPrefix.size() ? source.substr(kDataPrefix.size()) : "";
     const project::TtwFileInfo* info = FindFileInfo(infoName);
     if (!externalMode_) item_ = FindCabinetItem(source);
@@ -307,6 +321,9 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
     TBlock block(host_, FileBlock(dest, size, date, attributes, 0));
     bool skip = host_.BeforeProcessItem(block.Number()) != 0;
     dest = Destination(source);
+    // The same file again in one run: the copy staged before goes into place first.
+    if (TInstallJournal* journal = actions_.Journal(); journal && journal->IsPlacePending(dest))
+        journal->Flush();
     if (platform::FileExists(dest)) {
         existedBefore_ = true;
         if (flags.Contains(project::dont_overwrite) && !flags.Contains(project::reg_font)) skip = true;
@@ -357,6 +374,7 @@ int TFilePhase::SkipFile(const std::string& source, const std::string& dest, int
             kept.Flags = flags;
             kept.Log = shared && !flags.Contains(project::dont_log);
             kept.DontRollback = true;
+            actions_.WriteAhead(kept, false); // nothing changes
         }
     }
     host_.AddProgress(size);
@@ -397,8 +415,22 @@ int TFilePhase::WriteFile(std::string& dest, const project::TtwFileInfo* info) {
         font.Flags = flags;
         font.FontName = info ? info->FontName : "";
         font.DontRollback = true;
+        actions_.WriteAhead(font, false); // nothing on the machine changes before the fonts are installed
         system::ForceDirectories(database_.TempFontsPath);
         dest = font.TmpFileName;
+        return 1;
+    }
+    TInstallJournal* journal = actions_.Journal();
+    if (journal && !platform::FileExists(dest) && !journal->IsPlacePending(dest)) {
+        // A new file is written under a name of the journal and moved into place once its record is
+        // durable, so the records of many files are flushed together.
+        TInstallFile& file = actions_.AddAction<TInstallFile>(component_->ID);
+        file.FileName = dest;
+        file.Flags = flags;
+        file.Log = !flags.Contains(project::dont_log);
+        actions_.WriteAhead(file, false);
+        staged_ = journal->StagingName();
+        dest = staged_;
         return 1;
     }
     TInstallFile& file = actions_.RecordFile(dest, flags, component_->ID, true);
@@ -416,6 +448,8 @@ int TFilePhase::FileEnd() {
             if (block) events.ReleaseBlock(block);
         }
     } release{host_, block};
+    if (!staged_.empty())
+        actions_.Journal()->PlaceAtFlush(std::exchange(staged_, std::string()), currentFile_);
     if (item_ && item_->Flags.Contains(project::shared) && !CountShared(currentFile_)) return -1;
     if (block) host_.AfterProcessItem(block);
     return 1;

@@ -96,6 +96,7 @@ private:
     int searchPosition_ = 0;
     int currentBlock_ = 0;
     std::string currentFile_;
+    std::string staged_; // the journal's name for the content of the file being written
     bool existedBefore_ = false;
     std::string copyKey_;
     std::unordered_map<std::string, project::TtwComponent*, TextHash, TextEqual> components_;

@@ -164,6 +164,7 @@ TOutcome CarryOutRegistryItem(const project::TtwReg& item, const RegTexts& texts
         action.OldType = static_cast<int32_t>(old.type);
         action.OldValue = OldValueText(old);
     }
+    run.Actions.WriteAhead(action);
     if (!system::WriteRegText(texts.Key, texts.Param, RegTypeCode(texts.ParamType), texts.Value)) {
         ShowItemError("Error changing registry data.");
         return TOutcome::failed;
@@ -237,6 +238,7 @@ TOutcome WriteIniItem(const project::TtwIni& item, const IniTexts& texts, const 
     action.Section = texts.Section;
     action.Param = texts.Param;
     action.OldValue = old;
+    run.Actions.WriteAhead(action, false); // undone by the INI file's own action
     return TOutcome::done;
 }
 
@@ -312,6 +314,7 @@ TOutcome CarryOutShortcutItem(const project::TtwShortcut& item, const ShortcutTe
         action.Flags = item.Flags;
         action.Log = !item.Flags.Contains(project::dont_log);
         action.LinkFile = link;
+        run.Actions.WriteAhead(action, false); // undone by the link file's own action
     } else {
         ShowItemError("Error creating shortcut \"" + link + "\".");
     }

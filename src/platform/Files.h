@@ -50,6 +50,8 @@ public:
     virtual int64_t Size() = 0;
     virtual bool GetLastWriteTime(FileTime& time) = 0;
     virtual bool SetLastWriteTime(FileTime time) = 0;
+    // Writes the file's data through to the disk before returning.
+    virtual bool FlushFileBuffers() = 0;
 };
 
 // Opens or creates a file as CreateFileA does; nullptr on failure (the last error says why, for instance
@@ -67,6 +69,8 @@ bool RemoveDirectory(std::string_view path);
 bool DeleteFile(std::string_view path);
 // Renames a file or folder; with `replaceExisting` an existing destination file is replaced.
 bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting = false);
+// Writes the folder's entries (files created, renamed or removed in it) through to the disk.
+bool FlushFolder(std::string_view path);
 
 } // namespace tw::platform
 

@@ -46,6 +46,8 @@ constexpr int IDNO = 7;
 // matches and names one of the box's buttons gives the answer; blank lines and lines starting with ";" or
 // "#" are passed over.
 int MessageBox(std::string_view caption, std::string_view text, uint32_t flags);
+// A box that a silent run does not show: it goes to the transcript alone, answered by the default.
+void RecordMessageBox(std::string_view caption, std::string_view text, uint32_t flags);
 
 // One box of the transcript. `source` tells where the answer came from: "answers", "terminal" or "default".
 struct MessageBoxRecord {

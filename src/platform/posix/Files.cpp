@@ -89,6 +89,8 @@ public:
         return futimens(fd_, times) == 0 || FailFromErrno(errno);
     }
 
+    bool FlushFileBuffers() override { return fsync(fd_) == 0 || FailFromErrno(errno); }
+
 private:
     int fd_;
 };
@@ -199,6 +201,16 @@ bool DeleteFile(std::string_view path) {
     if (unlink(host.c_str()) != 0) return FailFromErrno(errno);
     posix::NoteChanged(host);
     return true;
+}
+
+bool FlushFolder(std::string_view path) {
+    const std::string host = HostPathOf(path);
+    if (host.empty()) return false;
+    const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FailFromErrno(errno);
+    const bool flushed = fsync(fd) == 0 || FailFromErrno(errno);
+    close(fd);
+    return flushed;
 }
 
 bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) {

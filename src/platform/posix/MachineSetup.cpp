@@ -120,7 +120,9 @@ std::string TempDir(const MachineConfig& config) {
 
 void SetUpFolders(const MachineConfig& config) {
     for (const auto& folder : {config.WindowsDir(), config.SystemDir(), config.WindowsDir() + "\\Fonts",
-                               std::string("C:\\Program Files\\Common Files"), TempDir(config)})
+                               std::string("C:\\Program Files\\Common Files"), TempDir(config),
+                               // where setups keep the journals of their runs
+                               config.WindowsDir() + "\\Installer\\Tarnwick"})
         CreatePath(folder);
     for (const auto& folder : UserShellFolders(config)) CreatePath(folder.path);
     for (const auto& folder : CommonShellFolders(config)) CreatePath(folder.path);

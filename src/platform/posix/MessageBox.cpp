@@ -72,6 +72,11 @@ int MessageBox(std::string_view caption, std::string_view text, uint32_t flags) 
     return *answer;
 }
 
+void RecordMessageBox(std::string_view caption, std::string_view text, uint32_t flags) {
+    AppendToTranscript({std::string(caption), std::string(text), boxes::ButtonsText(flags),
+                        boxes::IconText(flags), ButtonName(boxes::DecliningAnswer(flags)), "silent"});
+}
+
 std::vector<MessageBoxRecord> ReadMessageBoxTranscript() {
     std::ifstream in(TranscriptFile(), std::ios::binary);
     std::vector<MessageBoxRecord> records;

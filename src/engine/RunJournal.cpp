@@ -1,0 +1,50 @@
+// The run's journal around the main sequence.
+#include "engine/RunJournal.h"
+
+#include "engine/RunState.h"
+#include "install/Journal.h"
+#include "install/JournalRecovery.h"
+#include "platform/MessageBox.h"
+#include "project/Variables.h"
+#include "system/nvUtils.h"
+
+namespace tw::engine {
+
+namespace {
+
+std::string AppIDOf(TtwRunState& state) {
+    const std::string appID = project::GetVariable(&state.Database, "AppID", "App");
+    return appID.empty() ? "App" : appID;
+}
+
+} // namespace
+
+void RecoverDeadRun(TtwRunState& state, std::string_view appID) {
+    const install::TRecoveryReport report = install::RecoverJournal(appID, false);
+    const std::string text = install::RecoveryMessage(
+        report, project::GetVariable(&state.Database, "AppName", std::string(appID)));
+    if (text.empty()) return;
+    const std::string caption = project::GetVariable(&state.Database, "AppName", std::string(appID));
+    const uint32_t flags = platform::MB_OK | platform::MB_ICONASTERISK | platform::MB_TASKMODAL;
+    if (project::GetVariableInt(&state.Database, "SilentMode", 0) != 0)
+        platform::RecordMessageBox(caption, text, flags);
+    else
+        platform::MessageBox(caption, text, flags);
+}
+
+void StartRunJournal(TtwRunState& state) {
+    state.Actions.StartJournal(AppIDOf(state), state.TempFolder);
+}
+
+void EndRunJournal(TtwRunState& state) {
+    try {
+        if (state.Suspended)
+            state.Actions.SuspendJournal();
+        else
+            state.Actions.EndJournal();
+    } catch (const install::EJournalError& error) {
+        system::ShowError(error.what());
+    }
+}
+
+} // namespace tw::engine

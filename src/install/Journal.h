@@ -1,0 +1,93 @@
+// The installation journal: the action log written ahead to the machine, so that a run that dies (a crash,
+// a kill, a power loss) can still be rolled back by the next setup of the product or by the toolbox.
+//
+// Compatibility rules of the stored format. The journal is the file "journal" in the product's folder
+// %Windows%\Installer\Tarnwick\<AppID>\, beside the backups it names. It is a sequence of records, each one
+// line ended by LF: the first is the header element "journal" with the attributes "appid" and
+// "tempfolder" (the run's temporary folder, which a dead run leaves behind); every other is
+// one action of the action log in its own element (TInstallActions::RecordText), or the element
+// "suspended" that a run writes when it waits for a restart. A record is only ever appended whole, so a
+// last line without its LF (the process died while writing it) is torn and is ignored; a line that does
+// not parse in the middle is damage and is skipped. Readers pass over elements they do not know.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/Fault.h"
+
+namespace tw::platform {
+class FileHandle;
+}
+
+namespace tw::install {
+
+// The journal cannot be written, so the change it was to cover must not be made.
+class EJournalError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::string_view kJournalFileName = "journal";
+inline constexpr std::string_view kJournalHeaderElement = "journal";
+inline constexpr std::string_view kJournalSuspendedElement = "suspended";
+
+// The journal folder of a product, with trailing backslash. Characters that cannot be part of a file name
+// become "_", so that no AppID leads anywhere else.
+std::string JournalFolder(std::string_view appID);
+
+class TInstallJournal {
+public:
+    // Opens the product's journal for appending, creating it (and its folder) when there is none, for the
+    // run whose temporary folder is `tempFolder`. Throws EJournalError.
+    TInstallJournal(std::string_view appID, std::string_view tempFolder);
+    ~TInstallJournal();
+    TInstallJournal(const TInstallJournal&) = delete;
+    TInstallJournal& operator=(const TInstallJournal&) = delete;
+
+    const std::string& Folder() const { return folder_; }
+
+    // Appends one record. A durable record is on the disk when this returns, with every record before it
+    // and `backup` (the copy it names); then the files staged so far are moved into place. A record that
+    // is not durable waits for the next flush: only a file staged under a name of the journal may rely on
+    // such a record, because nothing outside the journal changes before the flush. Throws EJournalError,
+    // also when the fault plan fails this record.
+    void Append(const std::string& record, bool durable, const std::string& backup = {});
+    // A new name in the journal folder for the content of a file that is not yet in place.
+    std::string StagingName();
+    // The staged file goes to `dest` at the next flush, once its record is durable.
+    void PlaceAtFlush(std::string staged, std::string dest);
+    bool IsPlacePending(std::string_view dest) const;
+    // Makes every record durable and moves the staged files into place; throws EJournalError.
+    void Flush();
+    // Appends the record that leaves the journal to a run resumed after a restart.
+    void MarkSuspended();
+    // The run is over (completed, or rolled back): the journal and its backups go.
+    void Remove();
+
+    // Records appended before a flush at most (the file phase's batch).
+    static constexpr int kBatchRecords = 128;
+
+private:
+    void WriteLine(const std::string& line);
+    void MakeDurable();
+    [[noreturn]] void Fail(const std::string& reason) const;
+
+    std::string folder_;
+    std::string fileName_;
+    std::unique_ptr<platform::FileHandle> file_;
+    std::optional<platform::FaultPlan> fault_;
+    int64_t records_ = 0;        // records of the run appended so far (the header excluded)
+    int64_t durableRecords_ = 0; // of which are on the disk
+    int unflushed_ = 0;
+    int64_t staged_ = 0;
+    std::vector<std::pair<std::string, std::string>> pending_; // staged name, destination
+};
+
+} // namespace tw::install

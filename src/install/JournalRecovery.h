@@ -1,0 +1,34 @@
+// Recovery: the journal that a dead run of a product left on the machine is rolled back, and the run's
+// temporary folder removed, so the machine is as it was before that run.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw::install {
+
+struct TRecoveryReport {
+    bool found = false;    // the product has a journal of a dead run
+    bool restored = false; // it was rolled back and removed
+    std::string appID;
+    // What the rollback undid (or, in a dry run, would undo), last change first.
+    std::vector<std::string> changes;
+    // Records passed over, and why; a journal left alone says why here too.
+    std::vector<std::string> skipped;
+};
+
+// Rolls back the product's journal. The caller holds the product's setup mutex, so the run that wrote the
+// journal is gone. A journal of another AppID or of a run waiting for a restart is left alone; records that
+// are damaged or name paths outside the machine (or backups outside the journal) are passed over. With
+// `dryRun` nothing is changed.
+TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun);
+
+// The AppIDs whose journal folders exist on the machine, as their headers name them (the folder name when
+// the header cannot be read).
+std::vector<std::string> JournalAppIDs();
+
+// The text that tells the user what a recovery did; "" when it found nothing.
+std::string RecoveryMessage(const TRecoveryReport& report, std::string_view productName);
+
+} // namespace tw::install

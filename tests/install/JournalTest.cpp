@@ -1,0 +1,225 @@
+// The installation journal: records written ahead of their changes, read back whatever happened to the
+// file, and rolled back by a recovery that touches nothing outside the machine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "install/InstallFixture.h"
+#include "install/Journal.h"
+#include "install/JournalReader.h"
+#include "install/JournalRecovery.h"
+#include "platform/Files.h"
+#include "platform/SystemInfo.h"
+#include "system/nvFileUtils.h"
+#include "system/nvRegIni.h"
+#include "system/nvStrUtils.h"
+
+namespace tw::install {
+namespace {
+
+using test::InstallTest;
+
+// Sets TARNWICK_FAULT for one scope.
+class FaultPlanScope {
+public:
+    explicit FaultPlanScope(const char* plan) { setenv("TARNWICK_FAULT", plan, 1); }
+    ~FaultPlanScope() { unsetenv("TARNWICK_FAULT"); }
+};
+
+// Records as the journal writes them: the action's own text on one line.
+std::string Line(const TInstallAction& action) {
+    std::string text = TInstallActions().RecordText(action);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text + "\n";
+}
+
+std::string NewFile(const std::string& path) {
+    TInstallFile file;
+    file.CmpID = "core";
+    file.FileName = path;
+    return Line(file);
+}
+
+std::string MadeFolder(const std::string& path) {
+    TInstallFolder folder;
+    folder.Folder = path;
+    return Line(folder);
+}
+
+const std::string kHeader = "<journal appid=\"Demo\" tempfolder=\"\"/>\n";
+const std::string kNewFile = NewFile("C:\\App\\new.txt");
+const std::string kFolder = MadeFolder("C:\\App");
+
+TEST(JournalReaderTest, RecordsByTheirState) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t actions;
+        std::vector<std::string> skipped;
+        bool suspended = false;
+    };
+    const Case cases[] = {
+        {"intact", kHeader + kFolder + kNewFile, 2, {}},
+        {"torn last record", kHeader + kFolder + kNewFile.substr(0, 20), 1, {}},
+        {"last record without its line end",
+         kHeader + kFolder + kNewFile.substr(0, kNewFile.size() - 1),
+         1,
+         {}},
+        {"cut short in the middle",
+         kHeader + kFolder + kNewFile.substr(0, 25) + "\n" + kNewFile,
+         2,
+         {"record 3 is damaged"}},
+        {"changed in the middle",
+         kHeader + kFolder + MadeFolder("C:\\App").insert(7, "  ") + kNewFile,
+         2,
+         {"record 3 is damaged"}},
+        {"unknown element", kHeader + "<gadget/>\n" + kNewFile, 1, {"record 2 is not an action (<gadget>)"}},
+        {"no header", kFolder, 1, {"the journal has no header"}},
+        {"empty", "", 0, {"the journal has no header"}},
+        {"suspended", kHeader + kFolder + "<suspended/>\n", 1, {}, true},
+        {"resumed after suspension", kHeader + kFolder + "<suspended/>\n" + kNewFile, 2, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TJournalContents contents = ReadJournal(c.text);
+        EXPECT_EQ(contents.actions.size(), c.actions);
+        EXPECT_EQ(contents.skipped, c.skipped);
+        EXPECT_EQ(contents.suspended, c.suspended);
+    }
+}
+
+TEST(JournalReaderTest, TruncatedAtAnyByteKeepsTheWholeRecordsBeforeIt) {
+    const std::string text = kHeader + kFolder + kNewFile + NewFile("C:\\App\\other.txt");
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const TJournalContents contents = ReadJournal(text.substr(0, length));
+        size_t whole = 0;
+        for (size_t end = text.find('\n'); end != std::string::npos && end < length;
+             end = text.find('\n', end + 1))
+            ++whole;
+        ASSERT_EQ(contents.actions.size() + (contents.hasHeader ? 1 : 0), whole) << "length " << length;
+    }
+}
+
+class JournalTest : public InstallTest {
+protected:
+    // Read from the host: the run still holds the journal open for writing.
+    std::string JournalText() const {
+        return test::ReadHostFile(machine.HostPath("WINDOWS/Installer/Tarnwick/Demo/journal"));
+    }
+    static void WriteFile(const std::string& path, const std::string& text) {
+        system::ForceDirectories(system::ExtractFileDir(path));
+        ASSERT_TRUE(system::WriteWholeFile(path, text));
+    }
+};
+
+TEST_F(JournalTest, EveryChangeIsInTheJournalBeforeItIsMadeAndTheJournalGoesWithTheRollback) {
+    WriteFile("C:\\App\\old.txt", "old");
+    actions.StartJournal("Demo", "");
+    actions.ForceFolders("C:\\App\\sub", true, "core");
+    TInstallFile& replaced = actions.RecordFile("C:\\App\\old.txt", {}, "core", true);
+    EXPECT_FALSE(platform::FileExists("C:\\App\\old.txt"));
+    // The backup lies beside the journal, and the record that names it was flushed before the file went.
+    EXPECT_TRUE(StartsWithText(replaced.BackupFileName, JournalFolder("Demo")));
+    const TJournalContents contents = ReadJournal(JournalText());
+    EXPECT_EQ(contents.appID, "Demo");
+    ASSERT_EQ(contents.actions.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TInstallFile&>(*contents.actions[1]).BackupFileName, replaced.BackupFileName);
+
+    actions.Rollback();
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\old.txt"), "old");
+    EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
+}
+
+TEST_F(JournalTest, AnAppIDLeadsNowhereElse) {
+    const std::string root = platform::GetWindowsDirectory() + "\\Installer\\Tarnwick\\";
+    EXPECT_EQ(JournalFolder("Demo"), root + "Demo\\");
+    EXPECT_EQ(JournalFolder("..\\..\\x:y"), root + ".._.._x_y\\");
+    EXPECT_EQ(JournalFolder(".."), root + "_..\\");
+    EXPECT_EQ(JournalFolder(""), root + "_\\");
+}
+
+TEST_F(JournalTest, TheFaultPlanFailsTheKthChangeBeforeItIsMade) {
+    FaultPlanScope fault("fail@2");
+    actions.StartJournal("Demo", "");
+    actions.ForceFolders("C:\\App", true, "");
+    EXPECT_THROW(actions.ForceFolders("C:\\App\\sub", true, ""), EJournalError);
+    EXPECT_FALSE(platform::DirectoryExists("C:\\App\\sub"));
+    actions.Rollback();
+    EXPECT_FALSE(platform::DirectoryExists("C:\\App"));
+}
+
+TEST(FaultPlanTest, Texts) {
+    EXPECT_EQ(platform::ParseFaultPlan("kill@17")->record, 17);
+    EXPECT_EQ(platform::ParseFaultPlan("kill@17")->kind, platform::FaultKind::Kill);
+    EXPECT_EQ(platform::ParseFaultPlan("fail@1")->kind, platform::FaultKind::Fail);
+    for (const char* bad : {"", "fail", "fail@", "fail@0", "fail@-1", "fail@2x", "crash@3"})
+        EXPECT_FALSE(platform::ParseFaultPlan(bad)) << bad;
+}
+
+// A run that died: its journal stays with the records written so far.
+TEST_F(JournalTest, RecoveryRollsBackADeadRunsJournal) {
+    WriteFile("C:\\App\\old.txt", "old");
+    system::WriteRegString("HKLM\\Software\\Demo", "Name", "old name");
+    {
+        TInstallActions dead;
+        dead.Database = &database;
+        dead.StartJournal("Demo", "");
+        dead.ForceFolders("C:\\App\\sub", true, "core");
+        dead.RecordFile("C:\\App\\old.txt", {}, "core", true);
+        system::WriteWholeFile("C:\\App\\old.txt", "new");
+        TInstallReg& value = dead.AddAction<TInstallReg>("core");
+        value.Key = "HKLM\\Software\\Demo", value.Param = "Name", value.Existed = true;
+        value.OldType = 1, value.OldValue = "old name";
+        dead.WriteAhead(value);
+        system::WriteRegString("HKLM\\Software\\Demo", "Name", "new name");
+    }
+    const TRecoveryReport dry = RecoverJournal("Demo", true);
+    EXPECT_EQ(dry.changes,
+              (std::vector<std::string>{"registry value restored: HKLM\\Software\\Demo\\Name",
+                                        "file restored: C:\\App\\old.txt", "folder removed: C:\\App\\sub"}));
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\old.txt"), "new");
+
+    const TRecoveryReport report = RecoverJournal("Demo", false);
+    EXPECT_TRUE(report.restored);
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\old.txt"), "old");
+    EXPECT_EQ(system::ReadRegString("HKLM\\Software\\Demo", "Name", ""), "old name");
+    EXPECT_FALSE(platform::DirectoryExists("C:\\App\\sub"));
+    EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
+    EXPECT_FALSE(RecoverJournal("Demo", false).found);
+}
+
+TEST_F(JournalTest, RecoveryPassesOverWhatItMustNotTouch) {
+    WriteFile("C:\\Keep\\victim.txt", "keep me");
+    system::ForceDirectories(JournalFolder("Demo"));
+    const std::string journal = JournalFolder("Demo") + std::string(kJournalFileName);
+    TInstallFile restored;
+    restored.FileName = "C:\\App\\a.txt", restored.Existed = true,
+    restored.BackupFileName = "C:\\Keep\\victim.txt";
+    TInstallFile inUse;
+    inUse.FileName = "C:\\App\\b.txt", inUse.TmpFileName = "C:\\Keep\\victim.txt";
+    TInstallRegKey key;
+    key.Key = "NOWHERE\\Key";
+    const std::string outside = NewFile("/etc/hostname") + NewFile("C:\\..\\..\\escape.txt") +
+                                NewFile("Q:\\no-drive.txt") + Line(restored) + Line(inUse) + Line(key);
+    system::WriteWholeFile(journal, kHeader + outside + MadeFolder("C:\\Made"));
+    platform::CreateDirectory("C:\\Made");
+    const TRecoveryReport report = RecoverJournal("Demo", false);
+    EXPECT_TRUE(report.restored);
+    EXPECT_EQ(report.changes, std::vector<std::string>{"folder removed: C:\\Made"});
+    EXPECT_EQ(report.skipped.size(), 6u);
+    EXPECT_FALSE(platform::DirectoryExists("C:\\Made"));
+    EXPECT_EQ(system::ReadWholeFile("C:\\Keep\\victim.txt"), "keep me");
+
+    // A journal of another product in this product's folder is left as it is.
+    system::ForceDirectories(JournalFolder("Demo"));
+    system::WriteWholeFile(journal, "<journal appid=\"Other\"/>\n" + MadeFolder("C:\\Keep"));
+    const TRecoveryReport other = RecoverJournal("Demo", false);
+    EXPECT_FALSE(other.restored);
+    EXPECT_EQ(other.skipped,
+              std::vector<std::string>{"the journal belongs to another product (AppID \"Other\")"});
+    EXPECT_TRUE(platform::FileExists(journal));
+    EXPECT_TRUE(platform::DirectoryExists("C:\\Keep"));
+}
+
+} // namespace
+} // namespace tw::install
