@@ -35,15 +35,15 @@ bool IsFileNameCharacter(char c) {
 }
 
 // The folder and its parents up to the first that exists, made and flushed into their parents.
-void MakeFolders(const std::string& folder) {
+void MakeFolders(const std::string& folder, bool toDisk) {
     const std::string path = system::RemoveBackslash(folder);
     if (path.size() <= 3 || platform::DirectoryExists(path)) return;
     const std::string parent = system::ExtractFileDir(path);
-    MakeFolders(parent);
+    MakeFolders(parent, toDisk);
     if (!platform::CreateDirectory(path) && !platform::DirectoryExists(path))
         throw EJournalError("Cannot make the folder \"" + path +
                             "\": " + ErrorReason(platform::GetLastError()));
-    platform::FlushFolder(parent);
+    if (toDisk) platform::FlushFolder(parent);
 }
 
 } // namespace
@@ -57,8 +57,8 @@ std::string JournalFolder(std::string_view appID) {
 
 TInstallJournal::TInstallJournal(std::string_view appID, std::string_view tempFolder)
     : folder_(JournalFolder(appID)), fileName_(folder_ + std::string(kJournalFileName)),
-      fault_(platform::CurrentFaultPlan()) {
-    MakeFolders(folder_);
+      fault_(platform::CurrentFaultPlan()), toDisk_(!fault_) {
+    MakeFolders(folder_, toDisk_);
     const bool existed = platform::FileExists(fileName_);
     file_ = platform::CreateFile(fileName_, platform::GENERIC_READ | platform::GENERIC_WRITE,
                                  platform::FILE_SHARE_READ, platform::OPEN_ALWAYS);
@@ -77,7 +77,7 @@ TInstallJournal::TInstallJournal(std::string_view appID, std::string_view tempFo
                   xml::EscapeAttributeValue(appID, '"') + "\" tempfolder=\"" +
                   xml::EscapeAttributeValue(tempFolder, '"') + "\"/>");
     MakeDurable();
-    if (!existed) platform::FlushFolder(system::RemoveBackslash(folder_));
+    if (!existed && toDisk_) platform::FlushFolder(system::RemoveBackslash(folder_));
 }
 
 TInstallJournal::~TInstallJournal() = default;
@@ -97,7 +97,7 @@ void TInstallJournal::Append(const std::string& record, bool durable, const std:
     ++records_;
     if (fault_ && fault_->kind == platform::FaultKind::Fail && fault_->record == records_)
         Fail(ErrorReason(platform::ERROR_WRITE_FAULT));
-    if (!backup.empty()) {
+    if (!backup.empty() && toDisk_) {
         auto copy = platform::CreateFile(backup, platform::GENERIC_READ | platform::GENERIC_WRITE,
                                          platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
         if (!copy || !copy->FlushFileBuffers()) Fail("its backup \"" + backup + "\" cannot be flushed");
@@ -124,7 +124,7 @@ bool TInstallJournal::IsPlacePending(std::string_view dest) const {
 }
 
 void TInstallJournal::MakeDurable() {
-    if (!file_->FlushFileBuffers()) Fail(ErrorReason(platform::GetLastError()));
+    if (toDisk_ && !file_->FlushFileBuffers()) Fail(ErrorReason(platform::GetLastError()));
     const int64_t before = durableRecords_;
     durableRecords_ = records_;
     unflushed_ = 0;

@@ -83,6 +83,9 @@ private:
     std::string fileName_;
     std::unique_ptr<platform::FileHandle> file_;
     std::optional<platform::FaultPlan> fault_;
+    // A run under a fault plan is a test that kills processes and never cuts the power: what it writes
+    // survives without waiting for the disk, and hundreds of runs stay fast.
+    bool toDisk_;
     int64_t records_ = 0;        // records of the run appended so far (the header excluded)
     int64_t durableRecords_ = 0; // of which are on the disk
     int unflushed_ = 0;
