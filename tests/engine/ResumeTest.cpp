@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/InstallRun.h"
 #include "engine/Main.h"
 #include "engine/Resume.h"
 #include "engine/RunState.h"
@@ -149,6 +150,36 @@ TEST_F(Resume, AnEngineCopyThatCannotBeMadeFailsTheRun) {
     EXPECT_EQ(boxes.back().caption, "Error");
     EXPECT_EQ(boxes.back().text, "Cannot prepare for resuming.");
     EXPECT_FALSE(system::RegValueExists(kRunOnce, ""));
+}
+
+// The state keeps no password, so a protected product's continuation asks for none unless its files are
+// still to come.
+TEST_F(Resume, OnlyAContinuationBeforeItsFilesNeedsThePassword) {
+    const struct {
+        project::TtwInstallState stage;
+        bool installs;
+    } cases[] = {
+        {project::isRunAppBeforeInstall, false},
+        {project::isRegServers, true},
+        {project::isRunAppAfterInstall, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.stage));
+        TtwRunState state;
+        state.TempFolder = kRunFolder;
+        state.Database.LoadFromText("<tw2project><variables><var name='PswCheckHash' value='0123456789'/>"
+                                    "<var name='InstallPath' value='C:\\App'/></variables></tw2project>",
+                                    project::TtwMainDatabase::RootElement);
+        state.Resuming = true;
+        state.Database.InstallState = c.stage;
+        const size_t boxesBefore = platform::ReadMessageBoxTranscript().size();
+        EXPECT_EQ(RunInstallation(state), c.installs);
+        const auto boxes = platform::ReadMessageBoxTranscript();
+        EXPECT_EQ(boxes.size(), boxesBefore + (c.installs ? 0 : 1));
+        if (!c.installs) {
+            EXPECT_EQ(boxes.back().text, "Incorrect password has been specified!");
+        }
+    }
 }
 
 // A continuation without a usable state ends with the message and exit code 255; it deletes its folder
