@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
+const std::string kEngine = TW_STRIPPED_ENGINE;
 const std::string kTarnwick = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
 constexpr int kKilled = 128 + 9;
 
