@@ -26,6 +26,7 @@ constexpr int kStep = 10; // the sanitizer build sweeps every tenth change
 #else
 constexpr int kStep = 1;
 #endif
+constexpr int kFirst = 1;
 
 std::string Text(int i) {
     return std::to_string(i);
@@ -48,14 +49,15 @@ std::map<std::string, std::string> SweepProject() {
         items += "<file src='old\\r" + Text(i) + ".txt' dst='old\\r" + Text(i) + ".txt' flags='no_version'/>";
         files["files/Core/old/r" + Text(i) + ".txt"] = "replacement " + Text(i);
     }
+    std::string system, fonts;
     for (int i = 0; i < 3; ++i) {
-        items += "<file src='shared" + Text(i) + ".dll' dst='%System%\\sweep" + Text(i) +
-                 ".dll' flags='shared,no_version'/>";
-        files["files/Core/shared" + Text(i) + ".dll"] = "shared library " + Text(i);
+        system +=
+            "<file src='sweep" + Text(i) + ".dll' dst='sweep" + Text(i) + ".dll' flags='shared,no_version'/>";
+        files["files/System/sweep" + Text(i) + ".dll"] = "shared library " + Text(i);
     }
     items += "<file src='server.dll' dst='server.dll' flags='reg_server'/>";
-    items += "<file src='sweep.ttf' dst='%Fonts%\\sweep.ttf' flags='reg_font'/>";
-    files["files/Core/sweep.ttf"] = "not really a font";
+    fonts += "<file src='sweep.ttf' dst='sweep.ttf' flags='reg_font'/>";
+    files["files/Fonts/sweep.ttf"] = "not really a font";
     items += "<file src='' dst='empty\\one'/><file src='' dst='empty\\two'/>";
 
     std::string registry;
@@ -91,7 +93,9 @@ std::map<std::string, std::string> SweepProject() {
         "</variables><packages><package filename='setup' main='1'/></packages>"
         "<components><component id='Core'><files>" +
         items + "</files><registry>" + registry + "</registry><inifiles>" + ini + "</inifiles><shortcuts>" +
-        links + "</shortcuts></component></components></tw2project>";
+        links + "</shortcuts></component><component id='System' dst='%System%'><files>" + system +
+        "</files></component><component id='Fonts' dst='%Fonts%'><files>" + fonts +
+        "</files></component></components></tw2project>";
     return files;
 }
 
@@ -143,6 +147,12 @@ protected:
     std::string folder_;
 };
 
+// What the last run said in its last box.
+std::string LastBox() {
+    const auto boxes = platform::ReadMessageBoxTranscript();
+    return boxes.empty() ? "no box" : boxes.back().caption + ": " + boxes.back().text;
+}
+
 // The lines of the first snapshot that the second lacks, marked "-", and those it adds, marked "+".
 std::string Difference(const std::string& before, const std::string& after) {
     auto lines = [](const std::string& text) {
@@ -161,17 +171,17 @@ std::string Difference(const std::string& before, const std::string& after) {
 
 TEST_F(JournalSweep, EveryChangeFailedOrKilledLeavesTheMachineAsItWas) {
     const std::string before = Snapshot();
-    int k = 1;
+    int k = kFirst;
     for (;; k += kStep) {
         SCOPED_TRACE("change " + Text(k));
         const test::ProgramResult failed = Setup("fail@" + Text(k));
         if (failed.exitCode == 0) break; // K is past the last change: the product is installed
-        ASSERT_EQ(failed.exitCode, 255) << failed.err;
+        ASSERT_EQ(failed.exitCode, 255) << LastBox();
         ASSERT_FALSE(JournalLeft());
         ASSERT_EQ(Difference(before, Snapshot()), "") << "after the rollback of a failed change";
 
         const test::ProgramResult killed = Setup("kill@" + Text(k));
-        ASSERT_EQ(killed.exitCode, kKilled) << killed.err;
+        ASSERT_EQ(killed.exitCode, kKilled) << LastBox();
         ASSERT_TRUE(JournalLeft());
         const test::ProgramResult recovered = Tarnwick({"recover", "--app", "Sweep"});
         ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
