@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/Restart.h"
 #include "platform/posix/Machine.h"
@@ -52,15 +53,18 @@ protected:
             fs::create_directories(each->HostPath("Setup"));
             test::BuildSetup(project_, each->HostPath("Setup/setup.exe"), {}, kEngine);
             fs::permissions(each->HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
-            // An older copy, which the installation replaces.
-            const std::string old = each->HostPath("Program Files/Demo/readme.txt");
-            test::WriteHostFile(old, "old text");
-            fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(24 * 365));
+            PlaceOlderCopy(*each);
             test::WriteHostFile(Outside(*each, "recorder.script"), "");
         }
     }
     ~ResumeRun() override { test::RemoveTree(project_); }
 
+    // An older copy of the file, which the installation replaces.
+    static void PlaceOlderCopy(const test::TempMachine& on) {
+        const std::string old = on.HostPath("Program Files/Demo/readme.txt");
+        test::WriteHostFile(old, "old text");
+        fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(24 * 365));
+    }
     // The recorder's files lie beside the machine, so that they are not part of its snapshots.
     static std::string Outside(const test::TempMachine& on, const std::string& name) {
         return on.Folder() + "/../" + name;
@@ -183,6 +187,29 @@ TEST_F(ResumeRun, AFailureAfterTheRestartRollsBackTheWholeInstallation) {
     EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
     EXPECT_EQ(TempEntries(), Lines{});
     EXPECT_EQ(Snapshot(machine), before);
+}
+
+// A continuation whose state is gone or damaged says so, ends with 255 and still removes its engine copy.
+TEST_F(ResumeRun, AContinuationWithoutItsStateEnds) {
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "the run's folder was deleted" : "the action log is damaged");
+        PlaceOlderCopy(machine);
+        ASSERT_EQ(InstallWhileHeld().exitCode, 0);
+        const fs::path temp = platform::posix::CurrentMachine().HostPath(system::GetTempFolder());
+        std::vector<fs::path> runFolders;
+        for (const auto& entry : fs::directory_iterator(temp))
+            if (entry.is_directory()) runFolders.push_back(entry.path());
+        ASSERT_EQ(runFolders.size(), 1u);
+        if (deleted)
+            fs::remove_all(runFolders[0]);
+        else
+            test::WriteHostFile(runFolders[0] / "InstallActions", "<file></installactions>");
+        const auto result = Reboot();
+        EXPECT_NE(result.out.find("exit code 255"), std::string::npos) << result.out;
+        EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text, "Cannot resume installation.");
+        EXPECT_EQ(TempEntries(), Lines{});
+        EXPECT_EQ(test::ReadHostFile(machine.HostPath("Setup/setup.exe")).empty(), false);
+    }
 }
 
 } // namespace

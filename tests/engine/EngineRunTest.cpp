@@ -478,6 +478,26 @@ TEST_F(EngineRun, ASelectedFeatureInstallsItsOwnComponentsWhenASubFeatureIsOff) 
     EXPECT_EQ(installed, Lines{"Core setup"});
 }
 
+TEST_F(EngineRun, ASuspendedRunThatCannotCopyTheEngineFailsAndIsRolledBack) {
+    Write({});
+    const int code = Run({}, [](TtwRunState& state) {
+        state.Services.RunInstallation = [&state] {
+            state.Actions.ForceFolders("C:\\Program Files\\Demo", false, "");
+            platform::DeleteFile(state.TempFolder + "Resume.exe");
+            state.Services.SuspendForResume(project::isRegServers, "");
+            return true;
+        };
+    });
+    EXPECT_EQ(code, 255);
+    const Lines events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "Recorder 22 EV_ROLLBACK"), events.end());
+    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
+    EXPECT_EQ(LastBox(), "Error: Cannot prepare for resuming.");
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Demo")));
+    EXPECT_FALSE(platform::RestartRequested());
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST_F(EngineRun, ASessionEndDuringAnApplicationSuspendsTheRunAndRestarts) {
     Write({});
     int suspended = 0;
