@@ -445,7 +445,8 @@ int TFilePhase::WriteFile(std::string& dest, const project::TtwFileInfo* info) {
         return 1;
     }
     TInstallJournal* journal = actions_.Journal();
-    if (journal && !platform::FileExists(dest)) {
+    if (journal && !platform::FileExists(dest) && !system::ExtractFileName(dest).empty() &&
+        !platform::DirectoryExists(dest)) {
         // A new file is written under a name of the journal and moved into place once its record is
         // durable, so the records of many files are flushed together.
         TInstallFile& file = actions_.AddAction<TInstallFile>(component_->ID);

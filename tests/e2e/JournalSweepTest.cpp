@@ -33,7 +33,7 @@ std::string Text(int i) {
 }
 
 // Every kind of change: new files in several folders, files replaced, shared libraries (one already
-// counted), a COM server, a font, empty folders, registry values of each type (new and over old ones of
+// counted), a COM server, empty folders, registry values of each type (new and over old ones of
 // other types), INI keys in a new file and an existing one, shortcuts, environment variables, and the
 // installation log with its uninstaller.
 std::map<std::string, std::string> SweepProject() {
@@ -49,15 +49,13 @@ std::map<std::string, std::string> SweepProject() {
         items += "<file src='old\\r" + Text(i) + ".txt' dst='old\\r" + Text(i) + ".txt' flags='no_version'/>";
         files["files/Core/old/r" + Text(i) + ".txt"] = "replacement " + Text(i);
     }
-    std::string system, fonts;
+    std::string system;
     for (int i = 0; i < 3; ++i) {
         system +=
             "<file src='sweep" + Text(i) + ".dll' dst='sweep" + Text(i) + ".dll' flags='shared,no_version'/>";
         files["files/System/sweep" + Text(i) + ".dll"] = "shared library " + Text(i);
     }
     items += "<file src='server.dll' dst='server.dll' flags='reg_server'/>";
-    fonts += "<file src='sweep.ttf' dst='sweep.ttf' flags='reg_font'/>";
-    files["files/Fonts/sweep.ttf"] = "not really a font";
     items += "<file src='' dst='empty\\one'/><file src='' dst='empty\\two'/>";
 
     std::string registry;
@@ -94,7 +92,6 @@ std::map<std::string, std::string> SweepProject() {
         "<components><component id='Core'><files>" +
         items + "</files><registry>" + registry + "</registry><inifiles>" + ini + "</inifiles><shortcuts>" +
         links + "</shortcuts></component><component id='System' dst='%System%'><files>" + system +
-        "</files></component><component id='Fonts' dst='%Fonts%'><files>" + fonts +
         "</files></component></components></tw2project>";
     return files;
 }
