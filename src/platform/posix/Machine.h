@@ -17,7 +17,7 @@
 namespace tw::platform::posix {
 
 class Machine {
-  public:
+public:
     // Creates a machine in `folder` (which must not hold one yet): machine.ini, the drive folders with the
     // Windows folder tree, and a registry with the keys Windows has after setup.
     static void Create(const std::string& folder, OsKind kind);
@@ -48,7 +48,7 @@ class Machine {
     std::optional<EnvironmentBlock>& Environment() { return environment_; }
     std::mutex& EnvironmentMutex() { return environmentMutex_; }
 
-  private:
+private:
     std::string folder_;
     MachineConfig config_;
     std::unique_ptr<RegistryStore> registry_;
@@ -64,5 +64,7 @@ void AttachMachine(const std::string& folder);
 void DetachMachine();
 // The attached machine; with none, attaches the one named by TARNWICK_MACHINE, else throws MachineError.
 Machine& CurrentMachine();
+// The same, but nullptr when no machine is attached and TARNWICK_MACHINE names none.
+Machine* FindCurrentMachine();
 
 } // namespace tw::platform::posix
