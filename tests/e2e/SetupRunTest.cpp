@@ -168,7 +168,7 @@ TEST_F(SetupRun, MaintenanceRunsInEachMode) {
     const struct {
         const char* name;
         Lines arguments;
-        const char* pluginChoice; // what the plug-in answers to EV_SELECTINSTALLMODE
+        const char* pluginChoice; // the command the plug-in sends at EV_SELECTINSTALLMODE
         const char* installMode;
         const char* maintenanceMode;
         const char* lastEvent; // the sequence is compared up to this event
@@ -194,15 +194,19 @@ TEST_F(SetupRun, MaintenanceRunsInEachMode) {
                  "CM_GETVARIABLE s:InstallMode\nCM_GETVARIABLE s:MaintenanceMode\n");
         const auto result = Run(c.arguments);
         EXPECT_EQ(result.exitCode, 0) << result.err;
+        // What the recorder logs for its commands: the choice, if any, and the two modes read back.
+        Lines reports;
+        if (*c.pluginChoice) reports.push_back("Recorder sent CM_SETVARIABLE = 0 ->");
+        for (const char* mode : {c.installMode, c.maintenanceMode})
+            reports.push_back("Recorder sent CM_GETVARIABLE = 0 -> s:\"" + std::string(mode) + "\"");
         Lines expected = {"Recorder 1 EV_LOAD", "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
                           "Recorder 26 EV_SELECTINSTALLMODE"};
-        if (*c.pluginChoice) expected.push_back("Recorder sent CM_SETVARIABLE = 1 ->");
+        if (*c.pluginChoice) expected.insert(expected.end(), reports.begin(), reports.end());
         // No requirements check: the product is installed.
-        expected.insert(expected.end(),
-                        {"Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START",
-                         "Recorder sent CM_GETVARIABLE = 1 -> s:\"" + std::string(c.installMode) + "\"",
-                         "Recorder sent CM_GETVARIABLE = 1 -> s:\"" + std::string(c.maintenanceMode) + "\""});
-        if (std::string(c.maintenanceMode) != "1" || *c.pluginChoice) // add/remove runs no applications first
+        expected.insert(expected.end(), {"Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START"});
+        expected.insert(expected.end(), reports.begin(), reports.end());
+        const bool addRemove = std::string(c.installMode) == "2" && std::string(c.maintenanceMode) == "1";
+        if (!addRemove) // an add/remove run starts no applications before the dialogs
             expected.insert(expected.end(),
                             {"Recorder 9 EV_BEFOREPROCESSITEMS i:6", "Recorder 10 EV_AFTERPROCESSITEMS i:6"});
         expected.push_back("Recorder 5 EV_SHOWDIALOGS b:0");
