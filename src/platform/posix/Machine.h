@@ -49,6 +49,9 @@ public:
     std::mutex& EnvironmentMutex() { return environmentMutex_; }
 
 private:
+    // Whether the existing part of `host` resolves outside the drive folder `root` through a link.
+    static bool LeavesDrive(const std::string& root, const std::string& host);
+
     std::string folder_;
     MachineConfig config_;
     std::unique_ptr<RegistryStore> registry_;
