@@ -4,7 +4,9 @@
 
 #include "engine/InstallRun.h"
 #include "engine/RunState.h"
+#include "engine/UninstallRun.h"
 #include "package/DatabaseCipher.h"
+#include "package/MaintenanceCopy.h"
 #include "package/Packages.h"
 #include "package/UnpackModule.h"
 #include "project/LanguageTables.h"
@@ -34,17 +36,6 @@ int FeatureAction(const std::string& id) {
     return entry ? int(entry->Action) : -1;
 }
 
-// Add/remove: the per-feature actions against the features the installation log lists. What each feature
-// installed comes from the uninstall data, which this build does not read yet, so every installed feature
-// that stays selected counts as changed.
-void BuildFeatureList() {
-    TtwRunState* state = CurrentRunState();
-    if (!state || !state->AddRemoveMode) return;
-    state->FeaturesList.Clear();
-    project::BuildFeatureActions(state->FeaturesList, state->Database,
-                                 project::ReadInstalledFeatures(state->LogFileName), {});
-}
-
 } // namespace
 
 TtwEngineServices DefaultEngineServices() {
@@ -64,6 +55,10 @@ TtwEngineServices DefaultEngineServices() {
     services.LocatePackageFile = [](const std::string& file, std::string& folder) {
         TtwRunState* state = CurrentRunState();
         return state && package::LocatePackageFile(state->PackageHost.Synced(), file, folder);
+    };
+    services.WriteMaintenanceCopy = [](const std::string& path) {
+        TtwRunState* state = CurrentRunState();
+        return state && package::WriteMaintenanceCopy(state->ExeName, path);
     };
     services.ReadDatabaseFile = [](const std::string& path) { return package::DecryptDatabaseFile(path); };
     services.ComputePredefinedVariables = [] {
@@ -91,7 +86,7 @@ TtwEngineServices DefaultEngineServices() {
     services.LoadStateFiles = [](const std::string&) { return Fails(); };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
-    services.LoadMaintenanceData = BuildFeatureList;
+    services.LoadMaintenanceData = Nothing;
     services.ComputeProgressTotals = Nothing;
     services.RemoveFeatures = Succeeds;
     services.RunInstallation = Succeeds;
@@ -99,6 +94,7 @@ TtwEngineServices DefaultEngineServices() {
     services.FinishRun = Succeeds;
     services.Rollback = Nothing;
     AddInstallationServices(services);
+    AddUninstallationServices(services);
     return services;
 }
 

@@ -1,0 +1,152 @@
+// The life of a product on a fresh machine: installed by its setup file, registered for maintenance, and
+// removed again through the command it registered; each test ends with a snapshot of the machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "support/Programs.h"
+#include "support/TempMachine.h"
+#include "system/nvIniFile.h"
+#include "system/nvRegIni.h"
+#include "tools/ToolRunner.h"
+
+namespace tw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
+const std::string kUninstallKey = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// A product with one component: a file in a subfolder, a registry value, an INI key, a shortcut and an
+// environment variable, installed into a nested folder that the installation creates.
+std::string DemoProject(const std::string& extraVariables = "") {
+    return "<tw2project><variables><var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
+           "<var name='AppVersion' value='1.0'/><var name='CompanyName' value='Korvane'/>"
+           "<var name='InstallPath' value='C:\\Program Files\\Korvane\\Demo'/>"
+           "<var name='Uninstall' value='1'/>"
+           "<var name='DemoHome' value='%InstallPath%' type='envvar'/>" +
+           extraVariables +
+           "</variables><packages><package filename='setup' main='1'/></packages>"
+           "<components><component id='Core'><files><file src='readme.txt' dst='readme.txt'/>"
+           "<file src='tool.txt' dst='bin\\tool.txt'/></files>"
+           "<registry><reg key='HKLM\\Software\\Korvane\\Demo' param='Path' "
+           "value='%InstallPath%'/></registry>"
+           "<inifiles><ini file='%InstallPath%\\demo.ini' section='Main' param='Path' value='%InstallPath%'/>"
+           "</inifiles><shortcuts><shortcut name='%ProgramsMenu%\\Korvane\\Demo' "
+           "cmdline='%InstallPath%\\readme.txt'/></shortcuts></component></components></tw2project>";
+}
+
+// The lines of the second snapshot that the first lacks, and the other way round.
+std::string Difference(const std::string& before, const std::string& after) {
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> all;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const Lines a = lines(before), b = lines(after);
+    Lines added, removed;
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(removed));
+    std::string text;
+    for (const auto& line : added) text += "+ " + line + "\n";
+    for (const auto& line : removed) text += "- " + line + "\n";
+    return text;
+}
+
+class ProductLife : public ::testing::Test {
+protected:
+    ~ProductLife() override {
+        for (const auto& folder : folders_) test::RemoveTree(folder);
+    }
+
+    // Builds C:\Setup\<name> from the project and its files ("files/Core/readme.txt").
+    void Build(const std::string& project, std::map<std::string, std::string> files = {},
+               const std::string& name = "setup.exe") {
+        const std::string folder = test::MakeTempFolder();
+        folders_.push_back(folder);
+        files["project.xml"] = project;
+        files.try_emplace("files/Core/readme.txt", "hello");
+        files.try_emplace("files/Core/tool.txt", "tool");
+        test::WriteProjectFolder(folder, files);
+        fs::create_directories(machine.HostPath("Setup"));
+        test::BuildSetup(folder, machine.HostPath("Setup/" + name), {}, kEngine);
+        fs::permissions(machine.HostPath("Setup/" + name), fs::perms::owner_exec, fs::perm_options::add);
+    }
+
+    // Runs a program of the machine by its Windows path.
+    test::ProgramResult RunOnMachine(const std::string& windowsPath, const Lines& arguments) {
+        std::string relative = windowsPath.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const std::string host = machine.HostPath(relative);
+        if (fs::exists(host)) fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
+        return test::RunProgram(host, arguments, {{"TARNWICK_MACHINE", machine.Folder()}});
+    }
+    test::ProgramResult Install(const Lines& arguments = {"/s"}, const std::string& name = "setup.exe") {
+        return RunOnMachine("C:\\Setup\\" + name, arguments);
+    }
+
+    // The registered quiet command, split into the program and its arguments, as Windows would run it.
+    test::ProgramResult RunRegistered(const std::string& appID, const std::string& value) {
+        const std::string command = system::ReadRegString(kUninstallKey + appID, value, "");
+        Lines words;
+        for (std::size_t at = 0; at < command.size();) {
+            if (command[at] == ' ') {
+                ++at;
+            } else if (command[at] == '"') {
+                const std::size_t end = command.find('"', at + 1);
+                words.push_back(command.substr(at + 1, end - at - 1));
+                at = end + 1;
+            } else {
+                const std::size_t end = std::min(command.find(' ', at), command.size());
+                words.push_back(command.substr(at, end - at));
+                at = end;
+            }
+        }
+        if (words.empty()) return {};
+        return RunOnMachine(words[0], Lines(words.begin() + 1, words.end()));
+    }
+
+    // The maintenance copy deletes itself (and the folders left for it) after it has ended.
+    void WaitUntilGone(const std::string& relative) {
+        for (int i = 0; i < 1000 && fs::exists(machine.HostPath(relative)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(fs::exists(machine.HostPath(relative))) << relative;
+    }
+
+    std::string Snapshot() {
+        const test::ToolResult result =
+            test::RunTarnwick({"--machine", machine.Folder(), "machine", "snapshot"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
+    }
+
+    test::TempMachine machine;
+    std::vector<std::string> folders_;
+};
+
+TEST_F(ProductLife, InstallThenUninstallThroughTheRegisteredCommand) {
+    Build(DemoProject());
+    const std::string before = Snapshot();
+    auto result = Install();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fs::exists(machine.HostPath("Program Files/Korvane/Demo/bin/tool.txt")));
+    const test::ToolResult products = test::RunTarnwick({"--machine", machine.Folder(), "products"});
+    EXPECT_EQ(products.out, "Demo App\t1.0\tKorvane\t\"C:\\Program Files\\Korvane\\Demo\\Uninstall.exe\" "
+                            "\"C:\\Program Files\\Korvane\\Demo\\install.log\"\n");
+
+    result = RunRegistered("Demo", "QuietUninstallString");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    WaitUntilGone("Program Files/Korvane");
+    EXPECT_EQ(test::RunTarnwick({"--machine", machine.Folder(), "products"}).out, "");
+    EXPECT_EQ(Difference(before, Snapshot()), "");
+}
+
+} // namespace
+} // namespace tw::e2e
