@@ -8,7 +8,6 @@
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "install/Uninstall.h"
-#include "platform/Files.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
 #include "project/Variables.h"
@@ -91,10 +90,6 @@ bool LoadUninstallData(TtwRunState& state) {
     state.UninstallData.Clear();
     install::InstallLog().LogFileName = state.LogFileName;
     install::EnableLogging();
-    if (!platform::FileExists(state.LogFileName)) {
-        system::ShowError("Cannot find the installation log \"" + state.LogFileName + "\".");
-        return false;
-    }
     std::string appID = project::GetVariable(&state.Database, "AppID", "App");
     if (appID.empty()) appID = "App";
     const std::string logged = system::ReadIniString(state.LogFileName, "Strings", "AppID", "");

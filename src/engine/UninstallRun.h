@@ -9,8 +9,8 @@ namespace tw::engine {
 
 struct TtwRunState;
 
-// Reads the installed product's log into the uninstall document; false (after its message) when the log
-// is missing or belongs to another product.
+// Reads the installed product's log into the uninstall document (empty when there is no log: only the
+// registration is left to remove); false, after its message, when the log belongs to another product.
 bool LoadUninstallData(TtwRunState& state);
 // The complete uninstallation, and the removal of the features an add/remove run deselected.
 bool RunUninstallation(TtwRunState& state);

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
+const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
 const std::string kUninstallKey = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // A product with one component: a file in a subfolder, a registry value, an INI key, a shortcut and an
@@ -66,18 +67,29 @@ protected:
         for (const auto& folder : folders_) test::RemoveTree(folder);
     }
 
-    // Builds C:\Setup\<name> from the project and its files ("files/Core/readme.txt").
+    // Builds C:\Setup\<name> from the project and its files ("files/Core/readme.txt"); the recorder is
+    // its plug-in when the project names it.
     void Build(const std::string& project, std::map<std::string, std::string> files = {},
-               const std::string& name = "setup.exe") {
+               const std::string& name = "setup.exe", const Lines& options = {}) {
         const std::string folder = test::MakeTempFolder();
         folders_.push_back(folder);
         files["project.xml"] = project;
         files.try_emplace("files/Core/readme.txt", "hello");
         files.try_emplace("files/Core/tool.txt", "tool");
         test::WriteProjectFolder(folder, files);
+        if (project.find("<plugin id='Recorder'/>") != std::string::npos) {
+            fs::create_directories(folder + "/plugins/0");
+            fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+        }
         fs::create_directories(machine.HostPath("Setup"));
-        test::BuildSetup(folder, machine.HostPath("Setup/" + name), {}, kEngine);
+        test::BuildSetup(folder, machine.HostPath("Setup/" + name), options, kEngine);
         fs::permissions(machine.HostPath("Setup/" + name), fs::perms::owner_exec, fs::perm_options::add);
+    }
+
+    // What the recorder plug-in does: its rules and the commands it sends.
+    void Recorder(const std::string& rules, const std::string& commands = "") {
+        test::WriteHostFile(machine.Folder() + "/recorder.script", rules);
+        test::WriteHostFile(machine.Folder() + "/recorder.commands", commands);
     }
 
     // Runs a program of the machine by its Windows path.
@@ -86,7 +98,11 @@ protected:
         std::replace(relative.begin(), relative.end(), '\\', '/');
         const std::string host = machine.HostPath(relative);
         if (fs::exists(host)) fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
-        return test::RunProgram(host, arguments, {{"TARNWICK_MACHINE", machine.Folder()}});
+        return test::RunProgram(host, arguments,
+                                {{"TARNWICK_MACHINE", machine.Folder()},
+                                 {"TW_RECORDER_LOG", machine.Folder() + "/recorder.log"},
+                                 {"TW_RECORDER_SCRIPT", machine.Folder() + "/recorder.script"},
+                                 {"TW_RECORDER_COMMANDS", machine.Folder() + "/recorder.commands"}});
     }
     test::ProgramResult Install(const Lines& arguments = {"/s"}, const std::string& name = "setup.exe") {
         return RunOnMachine("C:\\Setup\\" + name, arguments);
@@ -145,6 +161,86 @@ TEST_F(ProductLife, InstallThenUninstallThroughTheRegisteredCommand) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     WaitUntilGone("Program Files/Korvane");
     EXPECT_EQ(test::RunTarnwick({"--machine", machine.Folder(), "products"}).out, "");
+    EXPECT_EQ(Difference(before, Snapshot()), "");
+}
+
+// Three features, the third one deselected in the wizard, and a password that the wizard also kept in a
+// variable of its own.
+std::string FeaturesProject() {
+    return "<tw2project><variables><var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
+           "<var name='AppVersion' value='1.0'/><var name='CompanyName' value='Korvane'/>"
+           "<var name='InstallPath' value='C:\\Program Files\\Korvane\\Demo'/><var name='Uninstall' "
+           "value='1'/>"
+           "<var name='Color' value='blue'/></variables>"
+           "<packages><package filename='setup' main='1'><plugins><plugin id='Recorder'/></plugins></package>"
+           "</packages><features><feature id='F1'><components><component id='Core'/></components></feature>"
+           "<feature id='F2'><components><component id='Extra'/></components></feature>"
+           "<feature id='F3'><components><component id='Docs'/></components></feature></features>"
+           "<components><component id='Core'><files><file src='readme.txt' "
+           "dst='readme.txt'/></files></component>"
+           "<component id='Extra'><files><file src='extra.txt' dst='extra\\extra.txt'/></files></component>"
+           "<component id='Docs'><files><file src='guide.txt' dst='docs\\guide.txt'/></files></component>"
+           "</components></tw2project>";
+}
+
+const std::map<std::string, std::string> kFeatureFiles = {{"files/Extra/extra.txt", "extra"},
+                                                          {"files/Docs/guide.txt", "guide"}};
+
+TEST_F(ProductLife, TheRegistrationHoldsTheProductsValuesAndItsChoicesWithoutThePassword) {
+    Build(FeaturesProject(), kFeatureFiles, "setup.exe", {"--password", "pw123"});
+    Recorder("* EV_SHOWDIALOGS commands\n",
+             "CM_SETVARIABLE s:Secret s:pw123\nCM_SETPASSWORD s:pw123\nCM_SETFEATURESTATE s:F3 i:0\n");
+    const auto result = Install();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string key = kUninstallKey + "Demo";
+    const std::string folder = "C:\\Program Files\\Korvane\\Demo\\";
+    const std::string command = "\"" + folder + "Uninstall.exe\" \"" + folder + "install.log\"";
+    const struct {
+        const char* name;
+        std::string value;
+    } values[] = {{"DisplayName", "Demo App"},
+                  {"UninstallString", command},
+                  {"QuietUninstallString", command + " /u /s"},
+                  {"InstallLocation", "C:\\Program Files\\Korvane\\Demo"},
+                  {"InstallSourceFile", "C:\\Setup\\setup.exe"},
+                  {"Publisher", "Korvane"},
+                  {"DisplayVersion", "1.0"},
+                  {"SilentSettings", folder + "install.sss"}};
+    for (const auto& value : values)
+        EXPECT_EQ(system::ReadRegString(key, value.name, "-"), value.value) << value.name;
+    EXPECT_FALSE(system::RegValueExists(key, "Comments")) << "an empty value is not written";
+    EXPECT_FALSE(system::ReadRegString(key, "InstallSource", "").empty());
+
+    std::vector<std::string> features;
+    system::ReadIniSection(folder + "install.log", "InstalledFeature", features);
+    EXPECT_EQ(features, (Lines{"F1", "F2"}));
+    const std::string settings =
+        test::ReadHostFile(machine.HostPath("Program Files/Korvane/Demo/install.sss"));
+    EXPECT_NE(settings.find("<silentsettings"), std::string::npos);
+    EXPECT_NE(settings.find("Color"), std::string::npos);
+    for (const char* absent : {"pw123", "Secret", "PswCheckHash", "AppName", "F3"})
+        EXPECT_EQ(settings.find(absent), std::string::npos) << absent;
+    // The maintenance copy carries the project but not the payload.
+    EXPECT_LT(fs::file_size(machine.HostPath("Program Files/Korvane/Demo/Uninstall.exe")),
+              fs::file_size(machine.HostPath("Setup/setup.exe")));
+}
+
+TEST_F(ProductLife, AFailedRunTakesTheRegistrationBack) {
+    Build(FeaturesProject(), kFeatureFiles);
+    const std::string before = Snapshot();
+    Recorder("* EV_AFTERINSTALL commands\n", "CM_ABORTINSTALL\n");
+    const auto result = Install();
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(Difference(before, Snapshot()), "");
+}
+
+TEST_F(ProductLife, WithoutTheMaintenanceCopyTheSetupFileRemovesTheProduct) {
+    Build(DemoProject());
+    const std::string before = Snapshot();
+    ASSERT_EQ(Install().exitCode, 0);
+    fs::remove(machine.HostPath("Program Files/Korvane/Demo/Uninstall.exe"));
+    const auto result = Install({"/u", "/s"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Difference(before, Snapshot()), "");
 }
 
