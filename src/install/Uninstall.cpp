@@ -242,7 +242,9 @@ std::vector<std::string> TUninstallRun::RemoveRemaining() {
             left.push_back(*folder);
     DeleteLogRecord(LogSection::CreateDirs, "");
     const std::vector<std::string> keys = SortedKeys(LogSection::CreateKeys);
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) system::RegDeleteKeyPath(*key, false);
+    // A key that still holds values keeps them: nothing goes that the log does not name.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        if (!system::RegKeyHasValues(*key)) system::RegDeleteKeyPath(*key, false);
     DeleteLogRecord(LogSection::CreateKeys, "");
     return left;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/MessageBox.h"
 #include "support/Programs.h"
 #include "support/TempMachine.h"
 #include "system/nvIniFile.h"
@@ -242,6 +243,85 @@ TEST_F(ProductLife, WithoutTheMaintenanceCopyTheSetupFileRemovesTheProduct) {
     const auto result = Install({"/u", "/s"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Difference(before, Snapshot()), "");
+}
+
+// A product of its own with the shared library that every product of the maker installs.
+std::string SharingProject(const std::string& appID) {
+    return "<tw2project><variables><var name='AppID' value='" + appID + "'/><var name='AppName' value='" +
+           appID + "'/><var name='InstallPath' value='C:\\Program Files\\" + appID +
+           "'/><var name='Uninstall' value='1'/></variables>"
+           "<packages><package filename='" +
+           appID +
+           "' main='1'/></packages><components><component id='Core'><files>"
+           "<file src='readme.txt' dst='readme.txt'/></files></component>"
+           "<component id='Lib' dst='%CommonFiles%\\Korvane'><files>"
+           "<file src='lib.dll' dst='lib.dll' flags='shared'/></files></component></components></tw2project>";
+}
+
+TEST_F(ProductLife, ALibrarySharedByTwoProductsStaysUntilTheLastOneIsRemoved) {
+    const std::string library = "C:\\Program Files\\Common Files\\Korvane\\lib.dll";
+    const std::string counts = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    Build(SharingProject("First"), {{"files/Lib/lib.dll", "library"}}, "First.exe");
+    Build(SharingProject("Second"), {{"files/Lib/lib.dll", "library"}}, "Second.exe");
+    const std::string before = Snapshot();
+    ASSERT_EQ(Install({"/s"}, "First.exe").exitCode, 0);
+    ASSERT_EQ(Install({"/s"}, "Second.exe").exitCode, 0);
+    EXPECT_EQ(system::ReadRegDWord(counts, library, 0), 2u);
+
+    EXPECT_EQ(RunRegistered("First", "QuietUninstallString").exitCode, 0);
+    WaitUntilGone("Program Files/First");
+    EXPECT_TRUE(fs::exists(machine.HostPath("Program Files/Common Files/Korvane/lib.dll")));
+    EXPECT_EQ(system::ReadRegDWord(counts, library, 0), 1u);
+
+    EXPECT_EQ(RunRegistered("Second", "QuietUninstallString").exitCode, 0);
+    WaitUntilGone("Program Files/Second");
+    EXPECT_FALSE(system::RegValueExists(counts, library));
+    // The library's folder stays: the first product created it and could not remove it while the second
+    // one still used the library, and the second one did not create it.
+    EXPECT_EQ(Difference(before, Snapshot()), "+ C:\\Program Files\\Common Files\\Korvane\\ dir ----\n");
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST_F(ProductLife, AForeignOrDamagedLogRemovesNothingItDoesNotName) {
+    Build(DemoProject());
+    ASSERT_EQ(Install().exitCode, 0);
+    const std::string log = machine.HostPath("Program Files/Korvane/Demo/install.log");
+    const std::string original = test::ReadHostFile(log);
+    const std::string installed = Snapshot();
+
+    test::WriteHostFile(log, Replaced(original, "AppID=Demo", "AppID=Other"));
+    EXPECT_EQ(RunRegistered("Demo", "QuietUninstallString").exitCode, 255);
+    EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text,
+              "The installation log \"C:\\Program Files\\Korvane\\Demo\\install.log\" belongs to another "
+              "product.");
+    test::WriteHostFile(log, original);
+    EXPECT_EQ(Difference(installed, Snapshot()), "") << "another product's log removes nothing";
+
+    // A line without "=", a host file, a path that climbs out of the drive, and a section gone.
+    const std::string outside = test::MakeTempFolder();
+    folders_.push_back(outside);
+    test::WriteHostFile(outside + "/victim.txt", "keep");
+    test::WriteHostFile(machine.Folder() + "/victim.txt", "keep");
+    std::string damaged = Replaced(original, "[Core.CopyFiles]\r\n",
+                                   "[Core.CopyFiles]\r\nno equals sign\r\n" + outside +
+                                       "/victim.txt=\r\nC:\\..\\victim.txt=\r\n");
+    const std::size_t reg = damaged.find("[Core.AddReg]");
+    ASSERT_NE(reg, std::string::npos);
+    damaged.erase(reg, damaged.find("\r\n\r\n", reg) + 4 - reg);
+    test::WriteHostFile(log, damaged);
+    EXPECT_EQ(RunRegistered("Demo", "QuietUninstallString").exitCode, 0);
+    WaitUntilGone("Program Files/Korvane/Demo/Uninstall.exe");
+    EXPECT_TRUE(fs::exists(outside + "/victim.txt"));
+    EXPECT_TRUE(fs::exists(machine.Folder() + "/victim.txt"));
+    EXPECT_EQ(system::ReadRegString("HKLM\\Software\\Korvane\\Demo", "Path", ""),
+              "C:\\Program Files\\Korvane\\Demo")
+        << "the value whose section was gone stays";
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Korvane/Demo/readme.txt")));
 }
 
 } // namespace
