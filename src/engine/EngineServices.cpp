@@ -3,6 +3,7 @@
 #include "engine/EngineServices.h"
 
 #include "engine/InstallRun.h"
+#include "engine/Resume.h"
 #include "engine/RunState.h"
 #include "engine/UninstallRun.h"
 #include "package/DatabaseCipher.h"
@@ -19,10 +20,6 @@
 namespace tw::engine {
 
 namespace {
-
-bool Fails() {
-    return false;
-}
 
 bool Succeeds() {
     return true;
@@ -83,7 +80,6 @@ TtwEngineServices DefaultEngineServices() {
     services.SetFeature = [](const std::string& id, bool select) {
         if (TtwRunState* state = CurrentRunState()) project::SetFeature(state->Database, id, select);
     };
-    services.LoadStateFiles = [](const std::string&) { return Fails(); };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
     services.LoadMaintenanceData = Nothing;
@@ -95,6 +91,7 @@ TtwEngineServices DefaultEngineServices() {
     services.Rollback = Nothing;
     AddInstallationServices(services);
     AddUninstallationServices(services);
+    AddResumeServices(services);
     return services;
 }
 
