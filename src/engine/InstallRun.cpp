@@ -312,8 +312,9 @@ public:
         if (!state_.Resuming || database().InstallState == project::isRunAppBeforeInstall) {
             ok = RunApplicationsOfStage(state_, project::before_install);
             if (state_.Suspended) return ok;
+            // Only here: a run resumed at a later stage still needs its position there.
+            database().InstallStateData.clear();
         }
-        database().InstallStateData.clear();
         if (ok && !state_.Resuming) {
             ClearOldReferences();
             if (!SourcePresent()) return false;

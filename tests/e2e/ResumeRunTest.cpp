@@ -35,30 +35,42 @@ class ResumeRun : public ::testing::Test {
 protected:
     ResumeRun() {
         project_ = test::MakeTempFolder();
-        test::WriteProjectFolder(
-            project_,
-            {{"project.xml",
-              "<tw2project><variables><var name='AppID' value='Demo'/>"
-              "<var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
-              "<var name='InstallPath' value='C:\\Program Files\\Demo'/></variables>"
-              "<packages><package filename='setup' main='1'><plugins><plugin id='Recorder'/></plugins>"
-              "</package></packages><components><component id='Core'>"
-              "<files><file src='readme.txt' dst='readme.txt'/></files>"
-              "<registry><reg key='HKLM\\Software\\Demo' param='Version' value='2'/></registry>"
-              "</component></components></tw2project>"},
-             {"files/Core/readme.txt", "new text"}});
-        fs::create_directories(project_ + "/plugins/0");
-        fs::copy_file(kRecorder, project_ + "/plugins/0/Recorder.dll");
+        WriteProduct(project_, "", {});
         for (test::TempMachine* each : {&reference, &machine}) {
-            fs::create_directories(each->HostPath("Setup"));
-            test::BuildSetup(project_, each->HostPath("Setup/setup.exe"), {}, kEngine);
-            fs::permissions(each->HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
+            BuildOn(*each, project_);
             PlaceOlderCopy(*each);
             test::WriteHostFile(Outside(*each, "recorder.script"), "");
         }
     }
     ~ResumeRun() override { test::RemoveTree(project_); }
 
+    // The product's project folder, with more files (programs to run) and run-application items.
+    static void WriteProduct(const std::string& folder, const std::string& runApps,
+                             const std::map<std::string, std::string>& programs) {
+        std::string fileItems = "<file src='readme.txt' dst='readme.txt'/>";
+        std::map<std::string, std::string> files{{"files/Core/readme.txt", "new text"}};
+        for (const auto& [name, text] : programs) {
+            fileItems += "<file src='" + name + "' dst='" + name + "'/>";
+            files["files/Core/" + name] = text;
+        }
+        files["project.xml"] = "<tw2project><variables><var name='AppID' value='Demo'/>"
+                               "<var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
+                               "<var name='InstallPath' value='C:\\Program Files\\Demo'/></variables>"
+                               "<packages><package filename='setup' main='1'><plugins><plugin id='Recorder'/>"
+                               "</plugins></package></packages><components><component id='Core'><files>" +
+                               fileItems +
+                               "</files><registry><reg key='HKLM\\Software\\Demo' param='Version' value='2'/>"
+                               "</registry><runapps>" +
+                               runApps + "</runapps></component></components></tw2project>";
+        test::WriteProjectFolder(folder, files);
+        fs::create_directories(folder + "/plugins/0");
+        fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+    }
+    static void BuildOn(const test::TempMachine& on, const std::string& folder) {
+        fs::create_directories(on.HostPath("Setup"));
+        test::BuildSetup(folder, on.HostPath("Setup/setup.exe"), {}, kEngine);
+        fs::permissions(on.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
+    }
     // An older copy of the file, which the installation replaces.
     static void PlaceOlderCopy(const test::TempMachine& on) {
         const std::string old = on.HostPath("Program Files/Demo/readme.txt");
@@ -210,6 +222,37 @@ TEST_F(ResumeRun, AContinuationWithoutItsStateEnds) {
         EXPECT_EQ(TempEntries(), Lines{});
         EXPECT_EQ(test::ReadHostFile(machine.HostPath("Setup/setup.exe")).empty(), false);
     }
+}
+
+// Windows ends the session while an application after the installation runs: the run refuses, suspends at
+// that application and restarts; the continuation goes on with the next application.
+TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
+    const std::string marks = Outside(machine, "marks.txt");
+    const std::string apps = test::MakeTempFolder();
+    WriteProduct(apps,
+                 "<runapp cmdline='%InstallPath%\\logoff.sh' arg='" + kTool + " " + marks +
+                     "' whenstart='after_install'/>"
+                     "<runapp cmdline='%InstallPath%\\mark.sh' arg='" +
+                     marks + "' whenstart='after_install'/>",
+                 {{"logoff.sh", "#!/bin/sh\necho first >> \"$2\"\n\"$1\" machine logoff\n"},
+                  {"mark.sh", "#!/bin/sh\necho second >> \"$1\"\n"}});
+    BuildOn(machine, apps);
+    test::RemoveTree(apps);
+
+    auto result = test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::ReadHostFile(marks), "first\n");
+    EXPECT_TRUE(platform::RestartRequested());
+
+    result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(test::ReadHostFile(marks), "first\nsecond\n") << "the interrupted application is not run again";
+    const Lines events = Events();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[2], "Recorder 3 EV_START");
+    EXPECT_EQ(events[3], "Recorder 9 EV_BEFOREPROCESSITEMS i:6") << "it starts at the applications";
+    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:1");
+    EXPECT_EQ(TempEntries(), Lines{});
 }
 
 } // namespace
