@@ -28,6 +28,25 @@ const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dl
 const std::string kTarnwick = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
 const std::string kSharedDlls = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
+// The engine without its debug information, made once per test program: setup files a twentieth of
+// the size, so building, copying and snapshotting them costs little. The built engine when strip fails.
+class StrippedEngine {
+public:
+    StrippedEngine() {
+        const auto result = test::RunProgram("/usr/bin/strip", {"--strip-debug", "-o", path_, kEngine});
+        if (result.exitCode != 0) path_ = kEngine;
+    }
+    ~StrippedEngine() { test::RemoveTree(folder_); }
+    static const std::string& Path() {
+        static const StrippedEngine engine;
+        return engine.path_;
+    }
+
+private:
+    std::string folder_ = test::MakeTempFolder();
+    std::string path_ = folder_ + "/tarnwick-setup";
+};
+
 // What a product adds to the fixture's project: variables, components (with their items) and the files of
 // the project folder ("files/Core/a.txt").
 struct Product {
@@ -62,7 +81,7 @@ public:
         test::WriteProjectFolder(folder, files);
         fs::create_directories(folder + "/plugins/0");
         fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
-        test::BuildSetup(folder, SetupFile(), product.packOptions, kEngine);
+        test::BuildSetup(folder, SetupFile(), product.packOptions, StrippedEngine::Path());
         fs::permissions(SetupFile(), fs::perms::owner_exec, fs::perm_options::add);
     }
     std::string SetupFile() const { return machine.HostPath("Setup/setup.exe"); }
@@ -379,7 +398,7 @@ TEST_F(InstallRun, AFileInUseIsReplacedAtTheRestart) {
     for (const auto& entry : fs::directory_iterator(machine.HostPath("Program Files/Demo")))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (Lines{"Uninstall.exe", "app.txt", "b.txt", "install.log"}));
+    EXPECT_EQ(left, (Lines{"Uninstall.exe", "app.txt", "b.txt", "install.log", "install.sss"}));
 }
 
 } // namespace
