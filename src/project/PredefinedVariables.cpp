@@ -66,11 +66,10 @@ std::string DriveOf(const std::string& path) {
     return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
 }
 
-// Today as "mm/dd/yyyy" with the user's date separator.
+// Today as "mm/dd/yyyy" with the process's date separator.
 std::string Today() {
     const platform::SystemTime now = platform::GetLocalTime();
-    const std::string separator =
-        platform::GetLocaleInfo(platform::GetUserDefaultLCID(), platform::LOCALE_SDATE);
+    const std::string separator = platform::GetFormatSettings().dateSeparator;
     char text[32];
     std::snprintf(text, sizeof text, "%02u%s%02u%s%04u", unsigned(now.month), separator.c_str(),
                   unsigned(now.day), separator.c_str(), unsigned(now.year));
@@ -168,6 +167,10 @@ void DefineEnvironmentVariables(TtwMainDatabase& database, std::vector<std::stri
         if (!name.empty() && !FindVariable(&database, name)) define.Plain(name, value);
 }
 
+void UseEngineDateTimeFormats() {
+    platform::SetDateTimeFormats("mm/dd/yyyy", "/", ":");
+}
+
 bool IsRunningFromInstalledPath(TtwMainDatabase& database, const TtwStartCommand& command) {
     return SameText(FolderOf(command.ExeName),
                     system::AddBackslash(GetVariable(&database, "InstalledAppPath", "")));
@@ -198,7 +201,10 @@ TtwMaintenanceFlags DefinePredefinedVariables(TtwMainDatabase& database, const T
     if (maintenance && HasSwitch(command, 'c')) maintenanceMode = 1;
     TtwMaintenanceFlags flags{!GetVariableBool(&database, "DisableAddRemove", false),
                               !GetVariableBool(&database, "DisableRepair", false)};
-    define.Plain("InstallMode", maintenance ? "2" : "0");
+    // The switch u removes an installed product without asking a plug-in (its quiet uninstall command).
+    const char* installMode = maintenance ? "2" : "0";
+    if (installed && HasSwitch(command, 'u')) installMode = "1";
+    define.Plain("InstallMode", installMode);
     define.Plain("MaintenanceMode", std::to_string(maintenanceMode));
 
     define.Plain("SystemLangID", LanguageOf(platform::GetSystemDefaultLCID()));
