@@ -1,0 +1,49 @@
+// String lookup through the engine's text expansion, which searches the plug-in's table before the engine's.
+#include "Texts.h"
+
+#include <map>
+#include <regex>
+
+#include "strings.inc" // kDefaultStrings: strings.xml of this folder
+
+namespace wizard {
+
+namespace {
+
+const std::map<std::string, std::string>& Defaults() {
+    static const std::map<std::string, std::string> defaults = [] {
+        std::map<std::string, std::string> table;
+        static const std::regex param(R"re(<param name="([^"]*)" value="([^"]*)"/>)re");
+        const std::string text = kDefaultStrings;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), param); it != std::sregex_iterator();
+             ++it)
+            table.emplace((*it)[1], (*it)[2]); // the file writes no escapes
+        return table;
+    }();
+    return defaults;
+}
+
+std::string Fill(std::string text, const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string mark = "{" + std::to_string(i) + "}";
+        for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += arguments[i].size())
+            text.replace(at, mark.size(), arguments[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string DefaultText(const std::string& name) {
+    const auto found = Defaults().find(name);
+    return found == Defaults().end() ? std::string() : found->second;
+}
+
+std::string Texts::Get(const std::string& name, const std::vector<std::string>& arguments) const {
+    const std::string reference = "[" + name + "]";
+    std::string text = engine_.Expand(reference);
+    if (text == reference) text = engine_.Expand(DefaultText(name));
+    return Fill(text, arguments);
+}
+
+} // namespace wizard
