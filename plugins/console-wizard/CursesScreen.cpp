@@ -84,13 +84,16 @@ public:
 
     bool CancelRequested() override {
         if (!active_) return false;
-        nodelay(stdscr, TRUE);
+        // Keys are read raw here: a lone Esc is a cancel at once, and nothing is left half read for the
+        // question that follows.
+        keypad(stdscr, FALSE);
+        timeout(0);
         bool cancel = false;
         for (int key; (key = getch()) != ERR;) {
             if (key == kEscape || key == kCtrlC) cancel = true;
             if (key == KEY_RESIZE) DrawProgress();
         }
-        nodelay(stdscr, FALSE);
+        keypad(stdscr, TRUE);
         timeout(kWaitMilliseconds);
         return cancel;
     }
@@ -132,6 +135,8 @@ private:
         if (active_) return;
         set_term(screen_);
         reset_prog_mode();
+        // The engine may have written to the terminal meanwhile (a message box): repaint all of it.
+        clearok(curscr, TRUE);
         refresh();
         active_ = true;
     }
@@ -277,7 +282,7 @@ private:
     void DrawProgress() {
         curs_set(0);
         if (TooSmall()) return;
-        Frame(progress_.title, words_.cancel.empty() ? "Esc" : "Esc: " + words_.cancel);
+        Frame(progress_.title, words_.progressKeys);
         const int width = COLS - 4;
         int row = 2;
         for (const std::string& line : Wrap(progress_.status, width)) Put(row++, 2, line);

@@ -2,7 +2,6 @@
 #include "Texts.h"
 
 #include <map>
-#include <regex>
 
 #include "strings.inc" // kDefaultStrings: strings.xml of this folder
 
@@ -13,11 +12,17 @@ namespace {
 const std::map<std::string, std::string>& Defaults() {
     static const std::map<std::string, std::string> defaults = [] {
         std::map<std::string, std::string> table;
-        static const std::regex param(R"re(<param name="([^"]*)" value="([^"]*)"/>)re");
-        const std::string text = kDefaultStrings;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), param); it != std::sregex_iterator();
-             ++it)
-            table.emplace((*it)[1], (*it)[2]); // the file writes no escapes
+        // Each string is one element <param name="..." value="..."/>; the file writes no escapes.
+        const std::string text = kDefaultStrings, name = "<param name=\"", value = "\" value=\"";
+        for (std::size_t at = 0; (at = text.find(name, at)) != std::string::npos;) {
+            const std::size_t nameEnd = text.find(value, at);
+            if (nameEnd == std::string::npos) break;
+            const std::size_t valueEnd = text.find('"', nameEnd + value.size());
+            if (valueEnd == std::string::npos) break;
+            table.emplace(text.substr(at + name.size(), nameEnd - at - name.size()),
+                          text.substr(nameEnd + value.size(), valueEnd - nameEnd - value.size()));
+            at = valueEnd;
+        }
         return table;
     }();
     return defaults;

@@ -67,10 +67,19 @@ Wizard::Mode Wizard::CurrentMode() {
 }
 
 Words Wizard::CurrentWords() const {
-    return {texts_.Get("Wizard.Title"),   texts_.Get("Wizard.Keys"),   texts_.Get("Wizard.LineKeys"),
-            texts_.Get("Wizard.Default"), texts_.Get("Wizard.Choice"), texts_.Get("Wizard.TooSmall"),
-            texts_.Get("Wizard.Cancel"),  texts_.Get("Wizard.Yes"),    texts_.Get("Wizard.No"),
-            texts_.Get("Wizard.NoInput")};
+    Words words;
+    words.title = texts_.Get("Wizard.Title");
+    words.keys = texts_.Get("Wizard.Keys");
+    words.progressKeys = texts_.Get("Wizard.ProgressKeys");
+    words.lineKeys = texts_.Get("Wizard.LineKeys");
+    words.defaultMark = texts_.Get("Wizard.Default");
+    words.choice = texts_.Get("Wizard.Choice");
+    words.tooSmall = texts_.Get("Wizard.TooSmall");
+    words.cancel = texts_.Get("Wizard.Cancel");
+    words.yes = texts_.Get("Wizard.Yes");
+    words.no = texts_.Get("Wizard.No");
+    words.noInput = texts_.Get("Wizard.NoInput");
+    return words;
 }
 
 Screen& Wizard::Display() {
@@ -111,7 +120,11 @@ int32_t Wizard::Handle(const std::string& name, const std::vector<std::string>& 
         return 0;
     }
     if (name == "EV_SELECTINSTALLMODE") return Silent() ? 0 : SelectMode();
-    if (name == "EV_START") return Silent(), 0;
+    if (name == "EV_START") {
+        // The pages show the progress: the engine's own progress line would write over them.
+        if (!Silent()) engine_.SetVariable("ConsoleProgress", "0");
+        return 0;
+    }
     if (name == "EV_SHOWDIALOGS") {
         if (Silent()) return 0;
         return IsTrue(parameter(0)) ? ShowFinish() : ShowWizard();
