@@ -5,7 +5,9 @@
 //   TW_RECORDER_LOG     the file to which one line per message is appended:
 //                       "NAME NUMBER MESSAGE PARAM..." with each parameter as s:"text", i:N or b:0/1
 //   TW_RECORDER_SCRIPT  a file of rules, one a line: "PLUGIN MESSAGE ACTION [ARGUMENT...]", where PLUGIN and
-//                       MESSAGE may be "*"; the first rule that matches a message decides. Actions:
+//                       MESSAGE may be "*"; the first rule that matches a message decides. A MESSAGE
+//                       written "NAME@TEXT" matches only when TEXT appears in its logged parameters.
+//                       Actions:
 //                         answer N            return N
 //                         throw               raise an exception from the handler
 //                         hang                never return
@@ -69,11 +71,18 @@ std::vector<Rule> ReadRules() {
     return rules;
 }
 
-const Rule* FindRule(const std::string& message) {
+bool Matches(const std::string& pattern, const std::string& message, const std::string& parameters) {
+    const std::size_t at = pattern.find('@');
+    const std::string name = pattern.substr(0, at);
+    if (name != "*" && !SameText(name, message)) return false;
+    return at == std::string::npos || parameters.find(pattern.substr(at + 1)) != std::string::npos;
+}
+
+const Rule* FindRule(const std::string& message, const std::string& parameters = "") {
     static const std::vector<Rule> rules = ReadRules();
     for (const Rule& rule : rules)
         if ((rule.plugin == "*" || SameText(rule.plugin, pluginName)) &&
-            (rule.message == "*" || SameText(rule.message, message)))
+            Matches(rule.message, message, parameters))
             return &rule;
     return nullptr;
 }
@@ -108,8 +117,9 @@ void LogCommands() {
 }
 
 int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBlock, int32_t) {
-    Log(pluginName + " " + std::to_string(message) + " " + name + Describe(inputBlock));
-    const Rule* rule = FindRule(name);
+    const std::string parameters = Describe(inputBlock);
+    Log(pluginName + " " + std::to_string(message) + " " + name + parameters);
+    const Rule* rule = FindRule(name, parameters);
     if (!rule) return 0;
     if (rule->action == "answer") return rule->arguments.empty() ? 0 : std::atoi(rule->arguments[0].c_str());
     if (rule->action == "throw") throw std::runtime_error("the script asked for an exception");

@@ -21,11 +21,11 @@ void InstallControlFunctions(TtwRunState& state) {
                                           state.InstallThread.Resume();
                                           result.clear();
                                       });
-    state.Evaluator.SetBuiltinHandler(
-        "LogOperation", 3, [&state](const TnvArguments& args, TnvEvalContext&, std::string& result) {
-            install::WriteLogValue(args[0], args[1], args[2]);
-            result.clear();
-        });
+    state.Evaluator.SetBuiltinHandler("LogOperation", 3,
+                                      [](const TnvArguments& args, TnvEvalContext&, std::string& result) {
+                                          install::WriteLogValue(args[0], args[1], args[2]);
+                                          result.clear();
+                                      });
 }
 
 } // namespace tw::engine

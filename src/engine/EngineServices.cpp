@@ -3,6 +3,7 @@
 #include "engine/EngineServices.h"
 
 #include "engine/InstallRun.h"
+#include "engine/Resume.h"
 #include "engine/RunState.h"
 #include "package/DatabaseCipher.h"
 #include "package/Packages.h"
@@ -17,10 +18,6 @@
 namespace tw::engine {
 
 namespace {
-
-bool Fails() {
-    return false;
-}
 
 bool Succeeds() {
     return true;
@@ -88,7 +85,6 @@ TtwEngineServices DefaultEngineServices() {
     services.SetFeature = [](const std::string& id, bool select) {
         if (TtwRunState* state = CurrentRunState()) project::SetFeature(state->Database, id, select);
     };
-    services.LoadStateFiles = [](const std::string&) { return Fails(); };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
     services.LoadMaintenanceData = BuildFeatureList;
@@ -99,6 +95,7 @@ TtwEngineServices DefaultEngineServices() {
     services.FinishRun = Succeeds;
     services.Rollback = Nothing;
     AddInstallationServices(services);
+    AddResumeServices(services);
     return services;
 }
 

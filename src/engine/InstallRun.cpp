@@ -310,15 +310,15 @@ public:
         if (!state_.Resuming || database().InstallState == project::isRunAppBeforeInstall) {
             ok = RunApplicationsOfStage(state_, project::before_install);
             if (state_.Suspended) return ok;
+            // Only here: a run resumed at a later stage still needs its position there.
+            database().InstallStateData.clear();
         }
-        database().InstallStateData.clear();
         if (ok && !state_.Resuming) {
             ClearOldReferences();
             if (!SourcePresent()) return false;
             ok = RunGroup(state_, install::ikFiles, [this] { return Files(); });
             if (ok && GetVariableBool(&database(), "Reboot", false)) {
-                if (state_.Services.SuspendForResume)
-                    state_.Services.SuspendForResume(project::isRegServers, "");
+                state_.Services.SuspendForResume(project::isRegServers, "");
                 return ok;
             }
         }
@@ -455,14 +455,18 @@ void CloseRun(TtwRunState& state) {
 
 bool RunInstallation(TtwRunState& state) {
     project::TtwMainDatabase& database = state.Database;
-    if (package::IsPasswordProtected(database) && !package::IsPasswordValid(database, database.Password)) {
+    // A run resumed after its files needs neither the password (which the state does not keep) nor the
+    // space its files already take.
+    const bool filesAhead = !state.Resuming || database.InstallState == project::isRunAppBeforeInstall;
+    if (filesAhead && package::IsPasswordProtected(database) &&
+        !package::IsPasswordValid(database, database.Password)) {
         install::ShowItemError("Incorrect password has been specified!");
         return false;
     }
     const std::string installDir = FolderVariable(state, "InstallPath", "%Windows%");
     const std::string uninstallDir = FolderVariable(state, "UninstallPath", "%InstallPath%");
     const int64_t freeKB = system::GetFreeSpaceKB(installDir.substr(0, 3));
-    if (freeKB <= project::GetSelectionSize(database)) {
+    if (filesAhead && freeKB <= project::GetSelectionSize(database)) {
         install::ShowItemError(EngineText(state, 4));
         return false;
     }

@@ -429,13 +429,21 @@ bool SetUpTempFolder(TtwRunState& state) {
     return true;
 }
 
-// Entry step 6: what remains after the main procedure, however it ended. A resumed run removes its own
-// program only when that is the copy in the run's temporary folder: a "-resume:" switch given to the setup
-// file itself must not delete the setup file.
+// Whether the path lies directly in the Windows temporary folder, where a suspended run keeps its folder and
+// its engine copy.
+bool InWindowsTemp(std::string path) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    return SameText(FolderOf(path), system::GetTempFolder());
+}
+
+// Entry step 6: what remains after the main procedure, however it ended. A resumed run removes its folder
+// and its program only where a suspension puts them, so a "/resume:" switch naming another folder, or given
+// to the setup file itself, deletes neither.
 void ExitSteps(TtwRunState& state, bool result, bool resumed) {
-    if (!state.Suspended && !state.TempFolder.empty()) system::DeleteTree(state.TempFolder, true);
+    if (!state.Suspended && !state.TempFolder.empty() && (!resumed || InWindowsTemp(state.TempFolder)))
+        system::DeleteTree(state.TempFolder, true);
     const std::string program = platform::GetModuleFileName();
-    if (resumed && !program.empty() && SameText(FolderOf(program), state.TempFolder)) {
+    if (resumed && !program.empty() && InWindowsTemp(program) && !SameText(program, state.ExeName)) {
         if (result && state.RebootAtExit)
             system::DeleteAtRestart(program);
         else

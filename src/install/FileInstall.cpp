@@ -195,7 +195,7 @@ void TFilePhase::CreateEmptyFolders() {
 }
 
 bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
-    if (package.DataSize == 0) return true; // no payload cabinet: nothing to extract
+    if (package.DataSize == 0) return AllEntriesFound(package); // no payload cabinet: nothing to extract
     package_ = &package;
     component_ = nullptr;
     item_ = nullptr;
@@ -214,7 +214,28 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
     callbacks.onNextVolume = [](const std::string& volume, std::string& folder) {
         return platform::FileExists(system::AddBackslash(folder) + volume);
     };
-    return unpacker.Extract(callbacks);
+    return unpacker.Extract(callbacks) && AllEntriesFound(package);
+}
+
+// A packaged file that its package does not hold would leave the product incomplete after a run that
+// reports success, so it fails the phase like a damaged cabinet. Wildcard items may match nothing.
+bool TFilePhase::AllEntriesFound(project::TtwPackage& package) {
+    for (int c = 0; c < database_.Components->Count(); ++c) {
+        project::TtwComponent& component = (*database_.Components)[c];
+        const project::TtwPackage* owner = database_.Packages->FindByFileName(component.Package);
+        if (owner ? owner != &package : !package.Main) continue;
+        for (int i = 0; i < component.Files->Count(); ++i) {
+            project::TtwFile& item = (*component.Files)[i];
+            if (item.Action != project::TtwInstallAction::add || item.Flags.Contains(project::external) ||
+                system::WildcardPresent(item.Src) || system::ExtractFileName(item.Src).empty() ||
+                extracted_.count(&item) || !item.IsEnabled())
+                continue;
+            package_ = &package;
+            currentFile_ = project::ParseText(Context(), item.Dst);
+            return false;
+        }
+    }
+    return true;
 }
 
 int TFilePhase::ProgressOfWrite(uint32_t bytes, const std::string& path) {
@@ -290,7 +311,10 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
     existedBefore_ = false;
     const std::string infoName = source.size() > kDataPrefix.size() ? source.substr(kDataPrefix.size()) : "";
     const project::TtwFileInfo* info = FindFileInfo(infoName);
-    if (!externalMode_) item_ = FindCabinetItem(source);
+    if (!externalMode_) {
+        item_ = FindCabinetItem(source);
+        if (item_) extracted_.insert(item_);
+    }
     if (!item_ || !item_->IsEnabled()) {
         item_ = nullptr;
         return SkipFile(source, "", size, 0);
@@ -535,10 +559,11 @@ bool RemoveMarkedFiles(project::TtwContext package, project::TtwComponent& compo
 bool CopySystemFile(TInstallActions& actions, const std::string& source, const std::string& dest,
                     bool logged) {
     if (!platform::FileExists(source)) return true;
+    // The folder first: a rollback undoes in reverse order, so the file goes before its new folder.
+    actions.ForceFolders(system::ExtractFileDir(dest), true, "");
     TInstallFile& file = actions.RecordFile(dest, {}, "", true);
     file.Log = logged;
     const std::string target = file.InUse ? file.TmpFileName : dest;
-    actions.ForceFolders(system::ExtractFileDir(target), true, "");
     if (system::CopyFile(source, target)) return true;
     ShowItemError("Cannot copy system file \"" + target + "\".");
     return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "install/Actions.h"
 #include "install/ItemEvents.h"
@@ -66,6 +67,7 @@ public:
 
 private:
     bool ExtractPackage(project::TtwPackage& package);
+    bool AllEntriesFound(project::TtwPackage& package);
     bool CopyExternalFiles(project::TtwPackage* package, project::TtwComponent& component);
     void CopyMask(const std::string& mask);
     void CopyExternalFile(const std::string& source);
@@ -98,6 +100,7 @@ private:
     std::string currentFile_;
     bool existedBefore_ = false;
     std::string copyKey_;
+    std::unordered_set<const project::TtwFile*> extracted_; // items that a cabinet entry was found for
     std::unordered_map<std::string, project::TtwComponent*, TextHash, TextEqual> components_;
     std::unordered_map<const project::TtwPackage*,
                        std::unordered_map<std::string, const project::TtwFileInfo*, TextHash, TextEqual>>

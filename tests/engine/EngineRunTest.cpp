@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Mutex.h"
+#include "platform/Registry.h"
 #include "platform/Restart.h"
 #include "platform/SessionEnd.h"
 #include "platform/posix/Machine.h"
@@ -93,7 +94,7 @@ protected:
         state.Services.PreparePackage = [&state](project::TtwPackage& package) {
             package.FileName = "setup";
             package.TempPath = state.TempFolder + package.FileName + "\\";
-            return true;
+            return system::WriteWholeFile(state.TempFolder + "Resume.exe", "engine");
         };
         state.Services.ExtractPackages = [&state] {
             project::TtwPackage& main = (*state.Database.Packages)[0];
@@ -477,6 +478,26 @@ TEST_F(EngineRun, ASelectedFeatureInstallsItsOwnComponentsWhenASubFeatureIsOff) 
     EXPECT_EQ(installed, Lines{"Core setup"});
 }
 
+TEST_F(EngineRun, ASuspendedRunThatCannotCopyTheEngineFailsAndIsRolledBack) {
+    Write({});
+    const int code = Run({}, [](TtwRunState& state) {
+        state.Services.RunInstallation = [&state] {
+            state.Actions.ForceFolders("C:\\Program Files\\Demo", false, "");
+            platform::DeleteFile(state.TempFolder + "Resume.exe");
+            state.Services.SuspendForResume(project::isRegServers, "");
+            return true;
+        };
+    });
+    EXPECT_EQ(code, 255);
+    const Lines events = Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "Recorder 22 EV_ROLLBACK"), events.end());
+    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
+    EXPECT_EQ(LastBox(), "Error: Cannot prepare for resuming.");
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Demo")));
+    EXPECT_FALSE(platform::RestartRequested());
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST_F(EngineRun, ASessionEndDuringAnApplicationSuspendsTheRunAndRestarts) {
     Write({});
     int suspended = 0;
@@ -539,6 +560,10 @@ TEST_F(EngineRun, ALogOffWhileAnApplicationRunsIsRefusedAndTheMachineRestartsAft
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(platform::RestartRequested());
     EXPECT_TRUE(platform::EndSession().empty()) << "the ended run is no longer asked";
+    std::vector<std::pair<std::string, platform::RegValue>> continuation;
+    platform::RegEnumValues(platform::RegRoot::CurrentUser,
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", continuation);
+    EXPECT_EQ(continuation.size(), 1u) << "the run goes on after the restart";
 }
 
 // A wizard that drives the run through the engine's commands: the plug-in sends them while it shows its

@@ -6,8 +6,12 @@
 
 #include "install/FileInstall.h"
 #include "install/InstallFixture.h"
+#include "package/Gost.h"
+#include "package/Password.h"
 #include "platform/Files.h"
+#include "platform/Fonts.h"
 #include "platform/Time.h"
+#include "platform/posix/Machine.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
@@ -268,6 +272,158 @@ TEST_F(FilePhaseTest, CabinetEntriesFindTheirItemAndDestination) {
     EXPECT_TRUE(system::DirectoryExists("C:\\App\\bin\\sub"));
     EXPECT_TRUE(system::DirectoryExists("C:\\App\\docs"));
     EXPECT_EQ(host.progress, 5 * 3); // the skipped entries count as done
+}
+
+// InstallFont by the state of the fonts folder and key; the rollback puts everything back.
+TEST_F(FilePhaseTest, AFontIsInstalledWhereItsNameIsRegisteredAndRolledBack) {
+    const std::string fonts = "C:\\WINDOWS\\Fonts\\";
+    const std::string key = FontsKey();
+    const std::string glyphs = std::string("\0\1\0\0", 4) + "new glyphs";
+    project::SetVariable(&database, "Fonts", "C:\\WINDOWS\\Fonts");
+    struct Case {
+        const char* name;
+        const char* registeredFile; // the value of "Sans (TrueType)" before, "" when missing
+        const char* existingFile;   // a file in the fonts folder before (old glyphs of 2001)
+        std::string source;
+        bool result;
+        const char* written; // where the new glyphs are, "" when nowhere
+        const char* value;   // "Sans (TrueType)" afterwards
+    } cases[] = {
+        {"a new font", "", "", glyphs, true, "sans.ttf", "sans.ttf"},
+        {"registered under another file", "oldsans.ttf", "oldsans.ttf", glyphs, true, "oldsans.ttf",
+         "oldsans.ttf"},
+        {"another file of the same name", "", "sans.ttf", glyphs, true, "sans0.ttf", "sans0.ttf"},
+        {"not a font", "", "", "no glyphs", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.Clear();
+        for (const char* file : {"sans.ttf", "sans0.ttf", "oldsans.ttf"}) platform::DeleteFile(fonts + file);
+        system::RegDeleteValue(key, "Sans (TrueType)");
+        for (const std::string& loaded : platform::FontResources()) platform::RemoveFontResource(loaded);
+        if (*c.existingFile) {
+            WriteHostFile(machine.HostPath(std::string("WINDOWS/Fonts/") + c.existingFile), "old glyphs");
+            SetDate(fonts + c.existingFile, 2001);
+        }
+        if (*c.registeredFile) system::WriteRegString(key, "Sans (TrueType)", c.registeredFile);
+        WriteHostFile(machine.HostPath("Temp/fonts/sans.ttf"), c.source);
+        const auto state = [&] {
+            std::string text = system::ReadRegString(key, "Sans (TrueType)", "(none)");
+            for (const char* file : {"sans.ttf", "sans0.ttf", "oldsans.ttf"})
+                text += "|" + test::ReadHostFile(machine.HostPath(std::string("WINDOWS/Fonts/") + file));
+            return text;
+        };
+        const std::string before = state();
+        EXPECT_EQ(InstallFont(actions, &database, "Sans", "C:\\Temp\\fonts\\sans.ttf", fonts + "sans.ttf", {},
+                              false),
+                  c.result);
+        if (*c.written) {
+            EXPECT_EQ(Installed(std::string("WINDOWS/Fonts/") + c.written), c.source);
+            EXPECT_EQ(system::ReadRegString(key, "Sans (TrueType)", ""), c.value);
+        }
+        actions.Rollback();
+        EXPECT_EQ(state(), before);
+        if (!*c.existingFile) {
+            EXPECT_TRUE(platform::FontResources().empty());
+        }
+    }
+}
+
+TEST_F(FilePhaseTest, FontsWaitForThePhaseEndAndANewerInstalledFontIsKept) {
+    project::SetVariable(&database, "Fonts", "C:\\WINDOWS\\Fonts");
+    const std::string glyphs = std::string("\0\1\0\0", 4) + "glyphs";
+    const auto addFont = [&](const std::string& name, const std::string& fontName) {
+        WriteHostFile(machine.HostPath("Temp/fonts/" + name), glyphs);
+        auto& font = actions.AddAction<TInstallFile>("core");
+        font.FileName = "C:\\WINDOWS\\Fonts\\" + name;
+        font.TmpFileName = "C:\\Temp\\fonts\\" + name;
+        font.FontName = fontName;
+        font.Flags = {project::reg_font};
+        font.DontRollback = true;
+    };
+    addFont("a.ttf", "Alpha");
+    addFont("nameless.ttf", ""); // stays where it is
+    addFont("b.ttf", "Beta");
+    SetDate("C:\\Temp\\fonts\\b.ttf", 2001);
+    WriteHostFile(machine.HostPath("WINDOWS/Fonts/b.ttf"), "newer glyphs");
+    system::WriteRegString(FontsKey(), "Beta (TrueType)", "b.ttf");
+    ASSERT_TRUE(InstallFonts(actions, events, &database, false));
+    EXPECT_EQ(events.Only("before 5|"), (std::vector<std::string>{"before 5|C:\\WINDOWS\\Fonts\\a.ttf|0",
+                                                                  "before 5|C:\\WINDOWS\\Fonts\\b.ttf|0"}));
+    EXPECT_EQ(events.Only("after 5|").size(), 2u);
+    EXPECT_EQ(Installed("WINDOWS/Fonts/a.ttf"), glyphs);
+    EXPECT_EQ(Installed("WINDOWS/Fonts/b.ttf"), "newer glyphs");
+    EXPECT_FALSE(platform::FileExists("C:\\WINDOWS\\Fonts\\nameless.ttf"));
+    EXPECT_EQ(platform::FontResources(), std::vector<std::string>{"C:\\WINDOWS\\Fonts\\a.ttf"});
+
+    addFont("c.ttf", "Gamma");
+    WriteHostFile(machine.HostPath("Temp/fonts/c.ttf"), "not a font");
+    EXPECT_FALSE(InstallFonts(actions, events, &database, false));
+    EXPECT_EQ(BoxTexts().back(), "Error: Cannot register font \"Gamma\".");
+}
+
+// The files that a component marks for removal are backed up and deleted, each announced with action 1;
+// a plug-in may keep one; the rollback brings them back.
+TEST_F(FilePhaseTest, MarkedFilesAreRemovedWithABackup) {
+    for (const char* name : {"old1.log", "old2.log", "keep.txt"})
+        WriteHostFile(machine.HostPath(std::string("App/") + name), name);
+    auto& item = component.Files->AddNew();
+    item.Dst = "C:\\App\\*.log";
+    item.Action = project::TtwInstallAction::remove;
+    events.answer = [](const std::string& block) { return block.find("old2") != std::string::npos; };
+    EXPECT_TRUE(RemoveMarkedFiles(&database, component, actions, host));
+    EXPECT_FALSE(platform::FileExists("C:\\App\\old1.log"));
+    EXPECT_TRUE(platform::FileExists("C:\\App\\old2.log"));
+    EXPECT_TRUE(platform::FileExists("C:\\App\\keep.txt"));
+    const auto before = events.Only("before 0|");
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_TRUE(before[0].ends_with("|1"));
+    EXPECT_EQ(events.Only("after 0|").size(), 1u);
+    actions.Rollback();
+    EXPECT_EQ(Installed("App/old1.log"), "old1.log");
+}
+
+TEST_F(FilePhaseTest, ASystemFileIsCopiedIntoPlaceAndRolledBack) {
+    WriteHostFile(machine.HostPath("Temp/run/Resume.exe"), "engine");
+    EXPECT_TRUE(CopySystemFile(actions, "C:\\Temp\\run\\missing.exe", "C:\\App\\Uninstall.exe", false));
+    EXPECT_FALSE(platform::FileExists("C:\\App\\Uninstall.exe"));
+    ASSERT_TRUE(CopySystemFile(actions, "C:\\Temp\\run\\Resume.exe", "C:\\App\\Sub\\Uninstall.exe", false));
+    EXPECT_EQ(Installed("App/Sub/Uninstall.exe"), "engine");
+    EXPECT_FALSE(actions.FindFile("C:\\App\\Sub\\Uninstall.exe")->Log);
+    actions.Rollback();
+    EXPECT_FALSE(system::DirectoryExists("C:\\App\\Sub"));
+
+    // The engine itself in use as its own maintenance copy: the copy waits under a temporary name.
+    WriteHostFile(machine.HostPath("App/Uninstall.exe"), "running");
+    auto held = platform::CreateFile("C:\\App\\Uninstall.exe", platform::GENERIC_READ,
+                                     platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
+    ASSERT_TRUE(CopySystemFile(actions, "C:\\Temp\\run\\Resume.exe", "C:\\App\\Uninstall.exe", true));
+    const TInstallFile* file = actions.FindFile("C:\\App\\Uninstall.exe");
+    ASSERT_TRUE(file && file->InUse);
+    EXPECT_EQ(test::ReadHostFile(platform::posix::CurrentMachine().HostPath(file->TmpFileName)), "engine");
+    EXPECT_EQ(Installed("App/Uninstall.exe"), "running");
+}
+
+// An external file with `encrypt` is deciphered with the setup password's key while it is copied, across
+// copy blocks and with a last part shorter than a cipher block.
+TEST_F(FilePhaseTest, AnEncryptedExternalFileIsDecipheredWhileCopied) {
+    project::SetVariable(&database, "PswCheckHash", package::PasswordCheckHash("secret"));
+    database.Password = "secret";
+    std::string plain(200003, '\0');
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = char(i * 7 + i / 251);
+    std::string enciphered = plain;
+    package::TGost cipher;
+    const auto key = package::PasswordKey("secret");
+    cipher.GostInit(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    cipher.GostEncrypt(reinterpret_cast<const uint8_t*>(enciphered.data()),
+                       reinterpret_cast<uint8_t*>(enciphered.data()), enciphered.size());
+    WriteHostFile(machine.HostPath("Setup/secret.bin"), enciphered);
+    WriteHostFile(machine.HostPath("Setup/plain.bin"), "as it is");
+    AddFile("C:\\Setup\\secret.bin", "C:\\App\\secret.bin", {project::encrypt});
+    AddFile("C:\\Setup\\plain.bin", "C:\\App\\plain.bin");
+    ASSERT_TRUE(Install());
+    EXPECT_TRUE(Installed("App/secret.bin") == plain);
+    EXPECT_EQ(Installed("App/plain.bin"), "as it is");
 }
 
 } // namespace

@@ -147,14 +147,17 @@ void AddComponentFiles(const project::TtwComponent& component, const fs::path& r
                        project::TtwFileInfos& infos) {
     const fs::path folder = root / "files" / component.ID;
     std::vector<fs::path> ordered;
-    std::set<fs::path> taken;
+    std::set<fs::path> taken, fonts;
     const std::vector<fs::path> all = FilesBelow(folder);
+    bool fontItem = false;
     auto take = [&](const fs::path& file) {
         if (taken.insert(file).second) ordered.push_back(file);
+        if (fontItem) fonts.insert(file);
     };
     for (int i = 0; component.Files && i < component.Files->Count(); ++i) {
         const project::TtwFile& item = (*component.Files)[i];
         if (item.Flags.Contains(project::external) || item.Action != project::TtwInstallAction::add) continue;
+        fontItem = item.Flags.Contains(project::reg_font);
         std::string source = item.Src;
         std::replace(source.begin(), source.end(), '\\', '/');
         const fs::path src(source);
@@ -172,6 +175,7 @@ void AddComponentFiles(const project::TtwComponent& component, const fs::path& r
                 platform::MatchesMask(file.filename().string(), src.filename().string()))
                 take(file);
     }
+    fontItem = false;
     for (const fs::path& file : all) take(file);
     for (const fs::path& file : ordered) {
         const std::string name = component.ID + "\\" + CabName(file);
@@ -180,6 +184,8 @@ void AddComponentFiles(const project::TtwComponent& component, const fs::path& r
         info.Name = name;
         info.Size = int32_t(plan.payload.back().size);
         info.Version = VersionText(folder / file);
+        // The engine installs a font under this name; the file's own name stands for the font's.
+        if (fonts.count(file)) info.FontName = file.stem().string();
     }
 }
 

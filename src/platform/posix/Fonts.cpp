@@ -35,10 +35,22 @@ void AppendLine(const std::string& file, const std::string& line) {
     std::ofstream(file, std::ios::app) << line << '\n';
 }
 
+// The first bytes of the font files the system loads: TrueType and OpenType (and collections of them),
+// raster and vector fonts (.fnt, version 2 or 3) and font libraries (.fon, a program image).
+bool IsFontFile(std::string_view path) {
+    std::ifstream in(posix::CurrentMachine().HostPath(path), std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head)) return false;
+    const std::string_view magic(head, sizeof head);
+    return magic == std::string_view("\0\1\0\0", 4) || magic == "OTTO" || magic == "true" ||
+           magic == "typ1" || magic == "ttcf" || magic.starts_with("MZ") ||
+           ((head[1] == 2 || head[1] == 3) && head[0] == 0);
+}
+
 } // namespace
 
 int AddFontResource(std::string_view path) {
-    if (!FileExists(path)) return 0;
+    if (!FileExists(path) || !IsFontFile(path)) return 0;
     std::vector<std::string> fonts = FontResources();
     if (std::none_of(fonts.begin(), fonts.end(),
                      [&](const std::string& font) { return SameText(font, path); }))

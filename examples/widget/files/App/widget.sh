@@ -1,0 +1,3 @@
+#!/bin/sh
+# Acme Widget: prints its settings file.
+cat "$(dirname "$0")/widget.ini"

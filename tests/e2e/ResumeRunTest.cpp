@@ -1,0 +1,259 @@
+// An installation that meets a file in use: it suspends, the machine restarts, and the copy of the engine
+// that Windows runs once at the next logon finishes the installation, or rolls all of it back when the run
+// fails after the restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/Restart.h"
+#include "platform/posix/Machine.h"
+#include "support/Programs.h"
+#include "support/TempMachine.h"
+#include "system/nvFileUtils.h"
+#include "system/nvRegIni.h"
+
+namespace tw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
+const std::string kTool = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
+const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
+constexpr const char* kHeld = "C:\\Program Files\\Demo\\readme.txt";
+
+// A product whose file replaces an older copy and whose registry value and installation log come after
+// the files, so part of the installation happens before the restart and part after it.
+class ResumeRun : public ::testing::Test {
+protected:
+    ResumeRun() {
+        project_ = test::MakeTempFolder();
+        WriteProduct(project_, "", {});
+        for (test::TempMachine* each : {&reference, &machine}) {
+            BuildOn(*each, project_);
+            PlaceOlderCopy(*each);
+            test::WriteHostFile(Outside(*each, "recorder.script"), "");
+        }
+    }
+    ~ResumeRun() override { test::RemoveTree(project_); }
+
+    // The product's project folder, with more files (programs to run) and run-application items.
+    static void WriteProduct(const std::string& folder, const std::string& runApps,
+                             const std::map<std::string, std::string>& programs) {
+        std::string fileItems = "<file src='readme.txt' dst='readme.txt'/>";
+        std::map<std::string, std::string> files{{"files/Core/readme.txt", "new text"}};
+        for (const auto& [name, text] : programs) {
+            fileItems += "<file src='" + name + "' dst='" + name + "'/>";
+            files["files/Core/" + name] = text;
+        }
+        files["project.xml"] = "<tw2project><variables><var name='AppID' value='Demo'/>"
+                               "<var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
+                               "<var name='InstallPath' value='C:\\Program Files\\Demo'/></variables>"
+                               "<packages><package filename='setup' main='1'><plugins><plugin id='Recorder'/>"
+                               "</plugins></package></packages><components><component id='Core'><files>" +
+                               fileItems +
+                               "</files><registry><reg key='HKLM\\Software\\Demo' param='Version' value='2'/>"
+                               "</registry><runapps>" +
+                               runApps + "</runapps></component></components></tw2project>";
+        test::WriteProjectFolder(folder, files);
+        fs::create_directories(folder + "/plugins/0");
+        fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+    }
+    static void BuildOn(const test::TempMachine& on, const std::string& folder) {
+        fs::create_directories(on.HostPath("Setup"));
+        test::BuildSetup(folder, on.HostPath("Setup/setup.exe"), {}, kEngine);
+        fs::permissions(on.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
+    }
+    // An older copy of the file, which the installation replaces.
+    static void PlaceOlderCopy(const test::TempMachine& on) {
+        const std::string old = on.HostPath("Program Files/Demo/readme.txt");
+        test::WriteHostFile(old, "old text");
+        fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(24 * 365));
+    }
+    // The recorder's files lie beside the machine, so that they are not part of its snapshots.
+    static std::string Outside(const test::TempMachine& on, const std::string& name) {
+        return on.Folder() + "/../" + name;
+    }
+    std::map<std::string, std::string> Environment(const test::TempMachine& on) {
+        return {{"TARNWICK_MACHINE", on.Folder()},
+                {"TW_RECORDER_LOG", Outside(on, "recorder.log")},
+                {"TW_RECORDER_SCRIPT", Outside(on, "recorder.script")}};
+    }
+    test::ProgramResult Tool(const test::TempMachine& on, Lines arguments) {
+        return test::RunProgram(kTool, arguments, Environment(on));
+    }
+    std::string Snapshot(const test::TempMachine& on) {
+        const auto result = Tool(on, {"machine", "snapshot"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return result.out;
+    }
+    // The setup, run silently while a program holds the installed file open.
+    test::ProgramResult InstallWhileHeld() {
+        fs::remove(Outside(machine, "recorder.log"));
+        return Tool(machine, {"machine", "hold", kHeld, "--", machine.HostPath("Setup/setup.exe"), "-s"});
+    }
+    test::ProgramResult Reboot() {
+        fs::remove(Outside(machine, "recorder.log"));
+        return Tool(machine, {"machine", "reboot"});
+    }
+    Lines Events() {
+        Lines lines;
+        std::istringstream in(test::ReadHostFile(Outside(machine, "recorder.log")));
+        for (std::string line; std::getline(in, line);)
+            if (line.find("EV_FUNCTIONREGISTERED") == std::string::npos &&
+                line.find("EV_INSTALLPROGRESS") == std::string::npos &&
+                line.find("PROCESSITEM ") == std::string::npos)
+                lines.push_back(line);
+        return lines;
+    }
+    // The folders and files in the Windows temporary folder. The engine copy deletes itself a moment after
+    // its process has ended.
+    Lines TempEntries() {
+        const fs::path temp = platform::posix::CurrentMachine().HostPath(system::GetTempFolder());
+        Lines entries;
+        for (int wait = 0; wait < 200; ++wait) {
+            entries.clear();
+            for (const auto& entry : fs::directory_iterator(temp)) entries.push_back(entry.path().filename());
+            if (entries.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return entries;
+    }
+
+    std::string project_;
+    test::TempMachine reference; // the same product installed without a file in use
+    test::TempMachine machine;   // attached last, so the test's own calls reach this one
+};
+
+TEST_F(ResumeRun, AnInstallationFinishesAfterTheRestart) {
+    const auto normal =
+        test::RunProgram(reference.HostPath("Setup/setup.exe"), {"-s"}, Environment(reference));
+    ASSERT_EQ(normal.exitCode, 0) << normal.err;
+
+    auto result = InstallWhileHeld();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Demo/readme.txt")), "old text");
+    EXPECT_FALSE(system::RegValueExists("HKLM\\Software\\Demo", "Version")) << "comes after the restart";
+    EXPECT_TRUE(platform::RestartRequested());
+    const Lines first = Events();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(std::count(first.begin(), first.end(), "Recorder 4 EV_FINISH b:1"), 0) << "a suspended run";
+    EXPECT_EQ(std::count(first.begin(), first.end(), "Recorder 20 EV_QUERYREBOOT"), 1);
+
+    result = Reboot();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("run HKCU RunOnce \"tw"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Demo/readme.txt")), "new text");
+    EXPECT_EQ(system::ReadRegString("HKLM\\Software\\Demo", "Version", ""), "2");
+    EXPECT_FALSE(platform::RestartRequested());
+
+    // The continuation starts at the servers and finishes like a fresh run.
+    const Lines expected = {"Recorder 1 EV_LOAD",
+                            "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
+                            "Recorder 3 EV_START",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:4",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:4",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:1",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:1",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:2",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:2",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:5",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:5",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:3",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:3",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                            "Recorder 9 EV_BEFOREPROCESSITEMS i:6",
+                            "Recorder 10 EV_AFTERPROCESSITEMS i:6",
+                            "Recorder 8 EV_AFTERINSTALL",
+                            "Recorder 5 EV_SHOWDIALOGS b:1",
+                            "Recorder 4 EV_FINISH b:1",
+                            "Recorder 2 EV_UNLOAD"};
+    EXPECT_EQ(Events(), expected);
+    EXPECT_EQ(TempEntries(), Lines{}) << "the run's folder and the engine copy are gone";
+    // Everything the reference installation has, the log included, and nothing else.
+    EXPECT_EQ(Snapshot(machine), Snapshot(reference));
+}
+
+TEST_F(ResumeRun, AFailureAfterTheRestartRollsBackTheWholeInstallation) {
+    const std::string before = Snapshot(machine);
+    const auto install = InstallWhileHeld();
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    test::WriteHostFile(Outside(machine, "recorder.script"), "* EV_SHOWDIALOGS answer 1\n");
+
+    const auto result = Reboot();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("exit code 255"), std::string::npos) << result.out;
+    const Lines events = Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
+    EXPECT_EQ(TempEntries(), Lines{});
+    EXPECT_EQ(Snapshot(machine), before);
+}
+
+// A continuation whose state is gone or damaged says so, ends with 255 and still removes its engine copy.
+TEST_F(ResumeRun, AContinuationWithoutItsStateEnds) {
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "the run's folder was deleted" : "the action log is damaged");
+        PlaceOlderCopy(machine);
+        ASSERT_EQ(InstallWhileHeld().exitCode, 0);
+        const fs::path temp = platform::posix::CurrentMachine().HostPath(system::GetTempFolder());
+        std::vector<fs::path> runFolders;
+        for (const auto& entry : fs::directory_iterator(temp))
+            if (entry.is_directory()) runFolders.push_back(entry.path());
+        ASSERT_EQ(runFolders.size(), 1u);
+        if (deleted)
+            fs::remove_all(runFolders[0]);
+        else
+            test::WriteHostFile(runFolders[0] / "InstallActions", "<file></installactions>");
+        const auto result = Reboot();
+        EXPECT_NE(result.out.find("exit code 255"), std::string::npos) << result.out;
+        EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text, "Cannot resume installation.");
+        EXPECT_EQ(TempEntries(), Lines{});
+        EXPECT_EQ(test::ReadHostFile(machine.HostPath("Setup/setup.exe")).empty(), false);
+    }
+}
+
+// Windows ends the session while an application after the installation runs: the run refuses, suspends at
+// that application and restarts; the continuation goes on with the next application.
+TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
+    const std::string marks = Outside(machine, "marks.txt");
+    const std::string apps = test::MakeTempFolder();
+    WriteProduct(apps,
+                 "<runapp cmdline='%InstallPath%\\logoff.sh' arg='" + kTool + " " + marks +
+                     "' whenstart='after_install'/>"
+                     "<runapp cmdline='%InstallPath%\\mark.sh' arg='" +
+                     marks + "' whenstart='after_install'/>",
+                 {{"logoff.sh", "#!/bin/sh\necho first >> \"$2\"\n\"$1\" machine logoff\n"},
+                  {"mark.sh", "#!/bin/sh\necho second >> \"$1\"\n"}});
+    BuildOn(machine, apps);
+    test::RemoveTree(apps);
+
+    auto result = test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(test::ReadHostFile(marks), "first\n");
+    EXPECT_TRUE(platform::RestartRequested());
+
+    result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(test::ReadHostFile(marks), "first\nsecond\n") << "the interrupted application is not run again";
+    const Lines events = Events();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[2], "Recorder 3 EV_START");
+    EXPECT_EQ(events[3], "Recorder 9 EV_BEFOREPROCESSITEMS i:6") << "it starts at the applications";
+    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:1");
+    EXPECT_EQ(TempEntries(), Lines{});
+}
+
+} // namespace
+} // namespace tw::e2e
