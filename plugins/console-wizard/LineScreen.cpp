@@ -130,7 +130,9 @@ private:
         char* end = nullptr;
         const long number = std::strtol(line.c_str(), &end, 10);
         if (*end != '\0' || number < 1 || static_cast<std::size_t>(number) > count) {
-            page.notice = words_.choice + ": 1-" + std::to_string(count);
+            page.notice = words_.number;
+            const std::size_t mark = page.notice.find("{0}");
+            if (mark != std::string::npos) page.notice.replace(mark, 3, std::to_string(count));
             return std::nullopt;
         }
         if (page.toggle) {

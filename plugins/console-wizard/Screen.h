@@ -13,7 +13,8 @@ enum class Nav { Next, Back, Cancel };
 
 // The texts of the keys and words that every page uses, in the current language.
 struct Words {
-    std::string title, keys, progressKeys, lineKeys, defaultMark, choice, tooSmall, cancel, yes, no, noInput;
+    std::string title, keys, progressKeys, lineKeys, defaultMark, choice, number, tooSmall, cancel, yes, no,
+        noInput;
 };
 
 struct Page {

@@ -74,6 +74,7 @@ Words Wizard::CurrentWords() const {
     words.lineKeys = texts_.Get("Wizard.LineKeys");
     words.defaultMark = texts_.Get("Wizard.Default");
     words.choice = texts_.Get("Wizard.Choice");
+    words.number = texts_.Get("Wizard.Number");
     words.tooSmall = texts_.Get("Wizard.TooSmall");
     words.cancel = texts_.Get("Wizard.Cancel");
     words.yes = texts_.Get("Wizard.Yes");
