@@ -132,11 +132,13 @@ class Wizard:
         for _ in range(int(timeout / 0.2)):
             shown = self.shown()
             if text in shown:
-                if MODE == "lines":
-                    self.mark += self.output[self.mark:].decode("latin-1").index(text) + len(text)
-                    return shown
                 self._settle()
-                return self.shown()
+                if MODE == "screen":
+                    return self.shown()
+                # Line mode: the page from the match on; the next wait starts after the match.
+                start = self.mark + shown.index(text)
+                self.mark = start + len(text)
+                return self.output[start:].decode("latin-1")
             if not self.child.isalive():
                 self._drain()
                 if text in self.shown():
@@ -292,8 +294,8 @@ class WizardTest(unittest.TestCase):
         wizard.back()
         wizard.wait_for("Installation type")
         wizard.choose(2)  # Minimal
-        shown = wizard.wait_for("[ ] Documentation")
-        self.assertIn("[x] Core files", shown)
+        shown = wizard.wait_for("[x] Core files")
+        self.assertIn("[ ] Documentation", shown)
         wizard.cancel()
         self.assertNotEqual(wizard.finish(), 0)
         self.assertTrue(wizard.terminal_restored())
