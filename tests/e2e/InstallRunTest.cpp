@@ -28,6 +28,25 @@ const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dl
 const std::string kTarnwick = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
 const std::string kSharedDlls = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
+// The engine without its debug information, made once per test program: setup files a twentieth of
+// the size, so building, copying and snapshotting them costs little. The built engine when strip fails.
+class StrippedEngine {
+public:
+    StrippedEngine() {
+        const auto result = test::RunProgram("/usr/bin/strip", {"--strip-debug", "-o", path_, kEngine});
+        if (result.exitCode != 0) path_ = kEngine;
+    }
+    ~StrippedEngine() { test::RemoveTree(folder_); }
+    static const std::string& Path() {
+        static const StrippedEngine engine;
+        return engine.path_;
+    }
+
+private:
+    std::string folder_ = test::MakeTempFolder();
+    std::string path_ = folder_ + "/tarnwick-setup";
+};
+
 // What a product adds to the fixture's project: variables, components (with their items) and the files of
 // the project folder ("files/Core/a.txt").
 struct Product {
@@ -62,7 +81,7 @@ public:
         test::WriteProjectFolder(folder, files);
         fs::create_directories(folder + "/plugins/0");
         fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
-        test::BuildSetup(folder, SetupFile(), product.packOptions, kEngine);
+        test::BuildSetup(folder, SetupFile(), product.packOptions, StrippedEngine::Path());
         fs::permissions(SetupFile(), fs::perms::owner_exec, fs::perm_options::add);
     }
     std::string SetupFile() const { return machine.HostPath("Setup/setup.exe"); }
@@ -149,6 +168,22 @@ TEST_F(InstallRun, FilesOfSeveralComponentsInTheirFolders) {
     EXPECT_EQ(Keys(log, "Extras.CopyFiles"), Lines{"C:\\Extras\\Bin\\tool.txt"});
 }
 
+// A TrueType font file whose naming table holds the full name (Windows platform, UTF-16).
+std::string FontFile(const std::string& fullName) {
+    const auto word = [](uint32_t value, int bytes) {
+        std::string text;
+        for (int i = bytes - 1; i >= 0; --i) text += char(value >> (8 * i) & 0xFF);
+        return text;
+    };
+    std::string name;
+    for (char c : fullName) name += std::string(1, '\0') + c;
+    const std::string table = word(0, 2) + word(1, 2) + word(18, 2) + word(3, 2) + word(1, 2) +
+                              word(0x409, 2) + word(4, 2) + word(uint32_t(name.size()), 2) + word(0, 2) +
+                              name;
+    return word(0x00010000, 4) + word(1, 2) + word(16, 2) + word(0, 4) + "name" + word(0, 4) + word(28, 4) +
+           word(uint32_t(table.size()), 4) + table;
+}
+
 // A product with an item of every kind, and the applications: one on the machine run before the files,
 // one of the product run after everything else.
 Product EveryItemKind() {
@@ -168,7 +203,7 @@ Product EveryItemKind() {
         {{"files/Core/app.txt", "app"},
          {"files/Core/docs/a.txt", "doc a"},
          {"files/Core/docs/b.txt", "doc b"},
-         {"files/Fonts/demo.ttf", std::string("\0\1\0\0", 4) + "glyphs"},
+         {"files/Fonts/demo.ttf", FontFile("Demo Sans")},
          {"files/Core/server.dll", test::ReadHostFile(TW_TEST_COMSERVER)}},
         {}};
 }
@@ -193,12 +228,12 @@ TEST_F(InstallRun, EveryItemKindIsInstalled) {
     // The font is in the fonts folder, registered under its name and loaded; the server is registered.
     EXPECT_TRUE(fs::exists(machine.HostPath("WINDOWS/Fonts/demo.ttf")));
     EXPECT_EQ(system::ReadRegString("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
-                                    "demo (TrueType)", ""),
+                                    "Demo Sans (TrueType)", ""),
               "demo.ttf");
     EXPECT_EQ(platform::FontResources(), Lines{"C:\\WINDOWS\\Fonts\\demo.ttf"});
     const std::string log = "C:\\Program Files\\Demo\\install.log";
     EXPECT_EQ(Keys(log, "Core.RegServers"), Lines{"C:\\Program Files\\Demo\\server.dll"});
-    EXPECT_EQ(Keys(log, "RegFonts"), Lines{"demo (TrueType)"});
+    EXPECT_EQ(Keys(log, "RegFonts"), Lines{"Demo Sans (TrueType)"});
 }
 
 // How a run is made to fail: the product, the recorder's rules, and what is done to the machine or the

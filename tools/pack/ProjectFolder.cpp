@@ -2,6 +2,8 @@
 // component, ordered by the component's file items as the engine finds them while extracting.
 #include "ProjectFolder.h"
 
+#include "FontName.h"
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -184,8 +186,11 @@ void AddComponentFiles(const project::TtwComponent& component, const fs::path& r
         info.Name = name;
         info.Size = int32_t(plan.payload.back().size);
         info.Version = VersionText(folder / file);
-        // The engine installs a font under this name; the file's own name stands for the font's.
-        if (fonts.count(file)) info.FontName = file.stem().string();
+        // The engine installs a font under this name: its full name, or the file's name when it has none.
+        if (fonts.count(file)) {
+            info.FontName = FontFullName(ReadFile(folder / file));
+            if (info.FontName.empty()) info.FontName = file.stem().string();
+        }
     }
 }
 

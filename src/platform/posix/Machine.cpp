@@ -94,6 +94,7 @@ std::string Machine::HostPath(std::string_view fullPath) const {
     }
     std::string host = root;
     bool existing = true; // whether every component so far exists
+    bool linked = false;  // whether one of them is a symbolic link
     std::string_view rest = fullPath.substr(2);
     while (!rest.empty()) {
         auto slash = rest.find('\\');
@@ -107,25 +108,32 @@ std::string Machine::HostPath(std::string_view fullPath) const {
         }
         if (existing) {
             struct stat info;
-            std::string found =
-                lstat((host + "/" + name).c_str(), &info) == 0 ? name : names_.Find(host, name);
-            existing = !found.empty();
-            if (existing) name = found;
+            if (lstat((host + "/" + name).c_str(), &info) != 0) {
+                const std::string found = names_.Find(host, name);
+                existing = !found.empty() && lstat((host + "/" + found).c_str(), &info) == 0;
+                if (existing) name = found;
+            }
+            linked = linked || (existing && S_ISLNK(info.st_mode));
         }
         host += "/" + name;
     }
+    // Without a link among its components a path cannot leave its drive: ".." was refused above.
+    if (linked && LeavesDrive(root, host)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return {};
+    }
+    return host;
+}
+
+bool Machine::LeavesDrive(const std::string& root, const std::string& host) {
     // A link must not lead out of the drive: the deepest existing part has to resolve inside its folder.
     std::string deepest = host;
     while (!std::filesystem::exists(std::filesystem::symlink_status(deepest)) && deepest.size() > root.size())
         deepest = std::filesystem::path(deepest).parent_path().string();
     const std::string realRoot = RealPath(root), realDeepest = RealPath(deepest);
     const bool dangling = realDeepest.empty() && std::filesystem::is_symlink(deepest);
-    if (dangling ||
-        (!realDeepest.empty() && realDeepest != realRoot && !realDeepest.starts_with(realRoot + "/"))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return {};
-    }
-    return host;
+    return dangling ||
+           (!realDeepest.empty() && realDeepest != realRoot && !realDeepest.starts_with(realRoot + "/"));
 }
 
 std::string Machine::CurrentDirectory() const {

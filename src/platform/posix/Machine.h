@@ -17,7 +17,7 @@
 namespace tw::platform::posix {
 
 class Machine {
-  public:
+public:
     // Creates a machine in `folder` (which must not hold one yet): machine.ini, the drive folders with the
     // Windows folder tree, and a registry with the keys Windows has after setup.
     static void Create(const std::string& folder, OsKind kind);
@@ -48,7 +48,10 @@ class Machine {
     std::optional<EnvironmentBlock>& Environment() { return environment_; }
     std::mutex& EnvironmentMutex() { return environmentMutex_; }
 
-  private:
+private:
+    // Whether the existing part of `host` resolves outside the drive folder `root` through a link.
+    static bool LeavesDrive(const std::string& root, const std::string& host);
+
     std::string folder_;
     MachineConfig config_;
     std::unique_ptr<RegistryStore> registry_;
