@@ -5,7 +5,9 @@
 #include "engine/InstallRun.h"
 #include "engine/Resume.h"
 #include "engine/RunState.h"
+#include "engine/UninstallRun.h"
 #include "package/DatabaseCipher.h"
+#include "package/MaintenanceCopy.h"
 #include "package/Packages.h"
 #include "package/UnpackModule.h"
 #include "project/LanguageTables.h"
@@ -31,17 +33,6 @@ int FeatureAction(const std::string& id) {
     return entry ? int(entry->Action) : -1;
 }
 
-// Add/remove: the per-feature actions against the features the installation log lists. What each feature
-// installed comes from the uninstall data, which this build does not read yet, so every installed feature
-// that stays selected counts as changed.
-void BuildFeatureList() {
-    TtwRunState* state = CurrentRunState();
-    if (!state || !state->AddRemoveMode) return;
-    state->FeaturesList.Clear();
-    project::BuildFeatureActions(state->FeaturesList, state->Database,
-                                 project::ReadInstalledFeatures(state->LogFileName), {});
-}
-
 } // namespace
 
 TtwEngineServices DefaultEngineServices() {
@@ -61,6 +52,10 @@ TtwEngineServices DefaultEngineServices() {
     services.LocatePackageFile = [](const std::string& file, std::string& folder) {
         TtwRunState* state = CurrentRunState();
         return state && package::LocatePackageFile(state->PackageHost.Synced(), file, folder);
+    };
+    services.WriteMaintenanceCopy = [](const std::string& path) {
+        TtwRunState* state = CurrentRunState();
+        return state && package::WriteMaintenanceCopy(state->ExeName, path);
     };
     services.ReadDatabaseFile = [](const std::string& path) { return package::DecryptDatabaseFile(path); };
     services.ComputePredefinedVariables = [] {
@@ -87,7 +82,7 @@ TtwEngineServices DefaultEngineServices() {
     };
     services.RunApplications = [](int) { return Succeeds(); };
     services.StartInstallLog = Nothing;
-    services.LoadMaintenanceData = BuildFeatureList;
+    services.LoadMaintenanceData = Nothing;
     services.ComputeProgressTotals = Nothing;
     services.RemoveFeatures = Succeeds;
     services.RunInstallation = Succeeds;
@@ -95,6 +90,7 @@ TtwEngineServices DefaultEngineServices() {
     services.FinishRun = Succeeds;
     services.Rollback = Nothing;
     AddInstallationServices(services);
+    AddUninstallationServices(services);
     AddResumeServices(services);
     return services;
 }

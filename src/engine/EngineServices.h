@@ -25,6 +25,8 @@ struct TtwEngineServices {
     std::function<bool(project::TtwPackage& package)> LoadPackageDatabase;
     // The media prompt: true when `folder` + `file` exists, possibly after a plug-in named another folder.
     std::function<bool(const std::string& file, std::string& folder)> LocatePackageFile;
+    // Writes the maintenance copy of the setup file (the engine and the project, no payload) to the path.
+    std::function<bool(const std::string& path)> WriteMaintenanceCopy;
     // The text of an enciphered database file ("maindb", "packagedb").
     std::function<std::string(const std::string& path)> ReadDatabaseFile;
 

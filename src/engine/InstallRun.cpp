@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/InstallProgress.h"
+#include "engine/RegisterForMaintenance.h"
 #include "engine/RunState.h"
 #include "install/DispatchItemEvents.h"
 #include "install/FileInstall.h"
@@ -113,27 +114,9 @@ template <class Group> bool RunGroup(TtwRunState& state, install::TItemKind kind
     return ok;
 }
 
-// The main thread waits for the worker by handling what it queues.
 bool InstallFilesOnWorker(TtwRunState& state, TEngineFileHost& host) {
     install::TFilePhase phase(state.Database, state.Actions, host, state.UnpackModulePath, state.RepairMode);
-    std::atomic<bool> done = false;
-    bool result = false;
-    std::thread worker([&] {
-        try {
-            result = phase.InstallFiles();
-        } catch (...) {
-            result = false;
-        }
-        done = true;
-        platform::PostToMainThread([] {});
-    });
-    while (!done) {
-        platform::ProcessMessages();
-        platform::WaitForMessages(1);
-    }
-    worker.join();
-    platform::ProcessMessages();
-    return result;
+    return RunOnWorker([&phase] { return phase.InstallFiles(); });
 }
 
 int ShowCode(project::TtwShowCmd show) {
@@ -182,6 +165,27 @@ bool RunApplicationsOfStage(TtwRunState& state, int whenStart) {
 }
 
 } // namespace
+
+bool RunOnWorker(const std::function<bool()>& work) {
+    std::atomic<bool> done = false;
+    bool result = false;
+    std::thread worker([&] {
+        try {
+            result = work();
+        } catch (...) {
+            result = false;
+        }
+        done = true;
+        platform::PostToMainThread([] {});
+    });
+    while (!done) {
+        platform::ProcessMessages();
+        platform::WaitForMessages(1);
+    }
+    worker.join();
+    platform::ProcessMessages();
+    return result;
+}
 
 void ComputeDataTotal(TtwRunState& state) {
     state.DataTotal = 0;
@@ -350,9 +354,7 @@ private:
             },
             0);
         if (ok) ok = InstallFilesOnWorker(state_, host_);
-        if (ok && uninstallWanted_ && install::LoggingPossible())
-            ok = install::CopySystemFile(state_.Actions, state_.TempFolder + "Resume.exe",
-                                         uninstallDir_ + "Uninstall.exe", false);
+        if (ok && uninstallWanted_ && install::LoggingPossible()) ok = CopyMaintenanceCopy();
         return ok;
     }
 
@@ -377,6 +379,18 @@ private:
             ok && RunGroup(state_, install::ikShortcuts, [&] { return each(install::InstallShortcutItems); });
         ok = ok && install::SetEnvironmentVariables(database(), run);
         return ok;
+    }
+
+    // "Uninstall.exe": the engine with the project and without the payload, so that removing the product
+    // never needs the setup file.
+    bool CopyMaintenanceCopy() {
+        const std::string copy = state_.TempFolder + "Uninstall.exe";
+        const std::string target = uninstallDir_ + "Uninstall.exe";
+        if (!state_.Services.WriteMaintenanceCopy(copy)) {
+            install::ShowItemError("Cannot copy system file \"" + target + "\".");
+            return false;
+        }
+        return install::CopySystemFile(state_.Actions, copy, target, false);
     }
 
     // Old shortcuts go (with a backup), empty created folders and old Uninstall keys are removed.
@@ -434,6 +448,7 @@ private:
                     when);
                 return true;
             });
+        engine::RegisterForMaintenance(state_, uninstallDir_);
         state_.Actions.WriteLog();
     }
 
@@ -473,7 +488,7 @@ bool RunInstallation(TtwRunState& state) {
     const bool uninstallWanted = GetVariableBool(&database, "Uninstall", false);
     install::InstallLog() = {};
     if (GetVariable(&database, "LogFile", "").empty())
-        project::SetVariable(&database, "LogFile", uninstallDir + "install.log");
+        project::SetVariable(&database, "LogFile", install::DefaultLogFileName(&database));
     state.LogFileName = GetVariable(&database, "LogFile", "");
     install::InstallLog().LogFileName = state.LogFileName;
     if (!state.Resuming) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/EngineServices.h"
 
@@ -16,6 +17,9 @@ namespace tw::engine {
 
 struct TtwRunState;
 
+// Runs the work on a worker thread while the main thread handles what the worker queues for it; the
+// work's result, false when it throws.
+bool RunOnWorker(const std::function<bool()>& work);
 // DataTotal: the packages' payload bytes and the bytes of the external files of the components.
 void ComputeDataTotal(TtwRunState& state);
 // ProgressTotal and ProgressStep from DataTotal and the number of items (plus `extraItems`).

@@ -7,6 +7,7 @@
 #include "engine/MainWnd.h"
 #include "engine/RunConfiguration.h"
 #include "engine/RunState.h"
+#include "install/InstallLog.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageBox.h"
 #include "platform/Mutex.h"
@@ -122,9 +123,21 @@ private:
         if (sfc_) state_.SfcIsFileProtected = sfc_->GetProcAddress("SfcIsFileProtected");
     }
 
+    // This engine is the installed copy: it lies in the installed application's folder, or it is the
+    // maintenance copy, which carries no payload to repair or add features with.
+    bool RunsFromInstalledCopy() {
+        const std::string command = system::ReadRegString(state_.UninstallKey, "UninstallString", "");
+        const std::string maintenanceCopy = command.size() > 1 && command[0] == '"'
+                                                ? command.substr(1, command.find('"', 1) - 1)
+                                                : std::string();
+        return SameText(FolderOf(state_.ExeName),
+                        system::AddBackslash(GetVariable(&database_, "InstalledAppPath", ""))) ||
+               SameText(state_.ExeName, maintenanceCopy);
+    }
+
     void ComputeLogFileName() {
-        state_.LogFileName =
-            project::ParseText(&database_, GetVariable(&database_, "LogFile", "%InstallPath%\\install.log"));
+        state_.LogFileName = GetVariable(&database_, "LogFile", "");
+        if (state_.LogFileName.empty()) state_.LogFileName = install::DefaultLogFileName(&database_);
     }
 
     // Steps 9 to 12: package 0, its files and the project database.
@@ -284,9 +297,7 @@ private:
         if (Fresh() && GetVariableInt(&database_, "InstallMode", 2) == 2) ApplySilentFeatures();
         state_.Evaluator.AnnounceFunctions();
         if (!DecideMode(state_)) return;
-        if (Fresh() && (state_.RepairMode || state_.AddRemoveMode) &&
-            SameText(FolderOf(state_.ExeName),
-                     system::AddBackslash(GetVariable(&database_, "InstalledAppPath", "")))) {
+        if (Fresh() && (state_.RepairMode || state_.AddRemoveMode) && RunsFromInstalledCopy()) {
             DelegateMaintenance(state_);
             result_ = true;
             started_ = false;

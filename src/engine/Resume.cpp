@@ -19,7 +19,6 @@ namespace tw::engine {
 namespace {
 
 constexpr const char* kRunOnceKey = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-constexpr std::string_view kUninstallDataRoot = "uninstalldata";
 
 struct TStateFile {
     const char* name;
@@ -27,12 +26,11 @@ struct TStateFile {
     xml::TXMLObject& object;
 };
 
-// The four documents of the state, in their fixed order. This build keeps no uninstall data of its own, so
-// that document is written empty and only checked when read.
-std::vector<TStateFile> StateFiles(TtwRunState& state, xml::TXMLObject& uninstallData) {
+// The four documents of the state, in their fixed order.
+std::vector<TStateFile> StateFiles(TtwRunState& state) {
     return {{kStateFileNames[0], project::TtwMainDatabase::RootElement, state.Database},
             {kStateFileNames[1], install::TInstallActions::RootElement, state.Actions},
-            {kStateFileNames[2], kUninstallDataRoot, uninstallData},
+            {kStateFileNames[2], install::TUninstallData::RootElement, state.UninstallData},
             {kStateFileNames[3], project::TFeaturesList::RootElement, state.FeaturesList}};
 }
 
@@ -87,17 +85,15 @@ std::string NewRunOnceName() {
 } // namespace
 
 bool SaveStateFiles(TtwRunState& state) {
-    xml::TXMLObject uninstallData;
     const TStateView view(state.Database);
-    for (const TStateFile& file : StateFiles(state, uninstallData))
+    for (const TStateFile& file : StateFiles(state))
         if (!file.object.SaveToFile(state.TempFolder + file.name, file.root)) return false;
     return true;
 }
 
 bool LoadStateFiles(TtwRunState& state, const std::string& folder) {
-    xml::TXMLObject uninstallData;
     try {
-        for (const TStateFile& file : StateFiles(state, uninstallData))
+        for (const TStateFile& file : StateFiles(state))
             if (!file.object.LoadFromFile(folder + file.name, file.root)) return false;
     } catch (const std::exception&) {
         return false; // a damaged document

@@ -17,6 +17,7 @@
 #include "engine/PlugImpl.h"
 #include "install/Actions.h"
 #include "install/DispatchItemEvents.h"
+#include "install/UninstallData.h"
 #include "platform/Mutex.h"
 #include "plugins/TWMessages.h"
 #include "plugins/TWPlugins.h"
@@ -95,6 +96,7 @@ struct TtwRunState {
     plugins::TMessageStore Messages;
     plugins::TPluginList Plugins{Blocks, Messages, Database};
     install::TInstallActions Actions;
+    install::TUninstallData UninstallData;
     TtwEngineServices Services;
     TtwFeatureEvents FeatureEvents{*this};
     TtwInstallThreadControl InstallThread;

@@ -291,6 +291,22 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
     return action;
 }
 
+TInstallReg& TInstallActions::RecordRegValue(std::string_view key, std::string_view param,
+                                             std::string_view cmpID) {
+    TInstallReg& action = AddAction<TInstallReg>(cmpID);
+    action.Key = std::string(key);
+    action.Param = std::string(param);
+    const system::RegPath where = system::ParseRegPath(key);
+    platform::RegValue old;
+    action.Existed = platform::RegQueryValue(where.root, where.subKey, param, old) == platform::ERROR_SUCCESS;
+    if (!action.Existed) return action;
+    // The text form, unexpanded; the bytes in hexadecimal for a type that has none.
+    action.OldType = static_cast<int32_t>(old.type);
+    if (!HasTextForm(old.type)) old.type = platform::REG_BINARY;
+    action.OldValue = system::RegDataToText(old, false);
+    return action;
+}
+
 TInstallFile* TInstallActions::FindFile(std::string_view path) const {
     if (files_.rearrangements != Rearrangements() || files_.indexed > Count())
         files_ = FileIndex{Rearrangements(), 0, {}};

@@ -184,6 +184,9 @@ public:
     // `deleteExisting` deleted (a file in use gets a temporary name for its new content and Reboot is set).
     TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
                              bool deleteExisting);
+    // Records a registry value about to be written or deleted: whether it existed, and its old type and
+    // data, so that a rollback writes it back or deletes it.
+    TInstallReg& RecordRegValue(std::string_view key, std::string_view param, std::string_view cmpID);
     // The first file action of the path (ignoring case); none when there is none. Looked up through an
     // index, so an action's FileName must not change once the action has been looked up.
     TInstallFile* FindFile(std::string_view path) const;

@@ -80,20 +80,7 @@ std::vector<TtwParamValue> FileBlock(const std::string& path, int64_t size, syst
     return {int32_t(ikFiles), path, int32_t(size), DosDateTime(date), int32_t(attributes), action};
 }
 
-// A parameter block released however the file ends.
-class TBlock {
-public:
-    TBlock(TItemEvents& events, const std::vector<TtwParamValue>& values)
-        : events_(events), number_(events.CreateBlock(values)) {}
-    ~TBlock() { events_.ReleaseBlock(number_); }
-    TBlock(const TBlock&) = delete;
-    TBlock& operator=(const TBlock&) = delete;
-    int Number() const { return number_; }
-
-private:
-    TItemEvents& events_;
-    int number_;
-};
+using TBlock = TItemBlock;
 
 } // namespace
 

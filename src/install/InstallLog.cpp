@@ -3,6 +3,7 @@
 
 #include "project/ParseText.h"
 #include "project/Variables.h"
+#include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
 
 namespace tw::install {
@@ -27,9 +28,14 @@ TInstallLogState& InstallLog() {
     return state;
 }
 
+std::string DefaultLogFileName(project::TtwContext database) {
+    const std::string folder = project::GetVariable(database, "UninstallPath", "%InstallPath%");
+    return system::AddBackslash(system::Dequote(folder)) + "install.log";
+}
+
 void SetDefaultLogFileName(project::TtwContext database) {
     std::string name = project::GetVariable(database, "LogFile", "");
-    if (name.empty()) name = project::ParseText(database, "%InstallPath%\\install.log");
+    if (name.empty()) name = DefaultLogFileName(database);
     InstallLog().LogFileName = name;
 }
 

@@ -48,7 +48,10 @@ struct TInstallLogState {
 };
 TInstallLogState& InstallLog();
 
-// LogFileName = the variable LogFile, by default "%InstallPath%\install.log".
+// The one default place of the log: "install.log" in the uninstall folder (the variable UninstallPath, by
+// default the installation folder), where the maintenance copy lies too.
+std::string DefaultLogFileName(project::TtwContext database);
+// LogFileName = the variable LogFile, by default DefaultLogFileName.
 void SetDefaultLogFileName(project::TtwContext database);
 void EnableLogging();
 // LoggingEnabled and a log file name.

@@ -37,4 +37,19 @@ public:
     virtual void ReportProgress(std::string_view text, std::string_view itemText) = 0;
 };
 
+// A parameter block released however the item ends.
+class TItemBlock {
+public:
+    TItemBlock(TItemEvents& events, const std::vector<plugins::TtwParamValue>& values)
+        : events_(events), number_(events.CreateBlock(values)) {}
+    ~TItemBlock() { events_.ReleaseBlock(number_); }
+    TItemBlock(const TItemBlock&) = delete;
+    TItemBlock& operator=(const TItemBlock&) = delete;
+    int Number() const { return number_; }
+
+private:
+    TItemEvents& events_;
+    int number_;
+};
+
 } // namespace tw::install

@@ -108,15 +108,6 @@ uint32_t RegTypeCode(project::TtwRegType type) {
     }
 }
 
-// The value's text as a rollback writes it back: the text form, unexpanded; the bytes in hexadecimal for a
-// type that has none.
-std::string OldValueText(platform::RegValue value) {
-    if (value.type != platform::REG_SZ && value.type != platform::REG_EXPAND_SZ &&
-        value.type != platform::REG_DWORD && value.type != platform::REG_MULTI_SZ)
-        value.type = platform::REG_BINARY;
-    return system::RegDataToText(value, false);
-}
-
 // Whether a registry path names a key below its root: no empty, "." or ".." level, which would name the
 // root itself or climb out of the path. A removal of such a "key" would take the root's whole tree.
 bool NamesKeyBelowRoot(const system::RegPath& where) {
@@ -154,16 +145,9 @@ TOutcome CarryOutRegistryItem(const project::TtwReg& item, const RegTexts& texts
     if (exists && item.Flags.Contains(project::dont_overwrite)) return TOutcome::skipped;
     const bool log = !item.Flags.Contains(project::dont_log);
     run.Actions.ForceRegistryKeys(texts.Key, log, cmpID);
-    TInstallReg& action = run.Actions.AddAction<TInstallReg>(cmpID);
+    TInstallReg& action = run.Actions.RecordRegValue(texts.Key, texts.Param, cmpID);
     action.Flags = item.Flags;
     action.Log = log;
-    action.Key = texts.Key;
-    action.Param = texts.Param;
-    action.Existed = exists;
-    if (exists) {
-        action.OldType = static_cast<int32_t>(old.type);
-        action.OldValue = OldValueText(old);
-    }
     if (!system::WriteRegText(texts.Key, texts.Param, RegTypeCode(texts.ParamType), texts.Value)) {
         ShowItemError("Error changing registry data.");
         return TOutcome::failed;

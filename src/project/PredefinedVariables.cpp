@@ -198,7 +198,10 @@ TtwMaintenanceFlags DefinePredefinedVariables(TtwMainDatabase& database, const T
     if (maintenance && HasSwitch(command, 'c')) maintenanceMode = 1;
     TtwMaintenanceFlags flags{!GetVariableBool(&database, "DisableAddRemove", false),
                               !GetVariableBool(&database, "DisableRepair", false)};
-    define.Plain("InstallMode", maintenance ? "2" : "0");
+    // The switch u removes an installed product without asking a plug-in (its quiet uninstall command).
+    const char* installMode = maintenance ? "2" : "0";
+    if (installed && HasSwitch(command, 'u')) installMode = "1";
+    define.Plain("InstallMode", installMode);
     define.Plain("MaintenanceMode", std::to_string(maintenanceMode));
 
     define.Plain("SystemLangID", LanguageOf(platform::GetSystemDefaultLCID()));

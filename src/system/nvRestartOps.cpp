@@ -105,14 +105,21 @@ void DeleteAtRestart(std::string_view path) {
 void DeleteSelfLater(bool removeFolder) {
     const std::string exe = GetModulePath();
     if (exe.empty()) return;
+    DeleteSelfLater(removeFolder ? std::vector<std::string>{FolderOf(exe)} : std::vector<std::string>{});
+}
+
+void DeleteSelfLater(const std::vector<std::string>& folders) {
+    const std::string exe = GetModulePath();
+    if (exe.empty()) return;
     // A running program's file is in use on Windows, so the batch file's "del" fails until the program has
     // ended. The machine learns it here: the file is held until this process ends.
     static std::unique_ptr<FileHandle> runningImage;
     runningImage = CreateFile(exe, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    const std::string exeFolder = FolderOf(exe), parent = FolderOf(exeFolder);
+    // The batch file lies, and runs, outside every folder it removes.
+    const std::string parent = FolderOf(folders.empty() ? FolderOf(exe) : folders.back());
     const std::string bat = AddBackslash(parent) + MakeUniqueName(parent, "", ".bat", true);
     std::string text = ":try\r\ndel \"" + exe + "\"\r\nif exist \"" + exe + "\" goto try\r\n";
-    if (removeFolder) text += "rd \"" + exeFolder + "\"\r\n";
+    for (const std::string& folder : folders) text += "rd \"" + folder + "\"\r\n";
     text += "del \"" + bat + "\"\r\n";
     if (!WriteWholeFile(bat, text)) return;
     CreateProcess("\"" + bat + "\"", AddBackslash(parent), SW_HIDE);

@@ -2,7 +2,9 @@
 // running program after it has ended.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw::system {
 
@@ -14,5 +16,8 @@ void DeleteAtRestart(std::string_view path);
 // Deletes the running program's file (and, with `removeFolder`, its folder) once the program has ended, by a
 // batch file in the folder above that waits for it.
 void DeleteSelfLater(bool removeFolder);
+// The same, then removes each of the folders, in order, when it is empty; the last is the outermost (the
+// batch file lies beside it).
+void DeleteSelfLater(const std::vector<std::string>& folders);
 
 } // namespace tw::system

@@ -398,7 +398,7 @@ TEST_F(InstallRun, AFileInUseIsReplacedAtTheRestart) {
     for (const auto& entry : fs::directory_iterator(machine.HostPath("Program Files/Demo")))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (Lines{"Uninstall.exe", "app.txt", "b.txt", "install.log"}));
+    EXPECT_EQ(left, (Lines{"Uninstall.exe", "app.txt", "b.txt", "install.log", "install.sss"}));
 }
 
 } // namespace

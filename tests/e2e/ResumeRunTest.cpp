@@ -35,7 +35,7 @@ class ResumeRun : public ::testing::Test {
 protected:
     ResumeRun() {
         project_ = test::MakeTempFolder();
-        WriteProduct(project_, "", {});
+        WriteProduct(project_, "Demo", "");
         for (test::TempMachine* each : {&reference, &machine}) {
             BuildOn(*each, project_);
             PlaceOlderCopy(*each);
@@ -44,25 +44,22 @@ protected:
     }
     ~ResumeRun() override { test::RemoveTree(project_); }
 
-    // The product's project folder, with more files (programs to run) and run-application items.
-    static void WriteProduct(const std::string& folder, const std::string& runApps,
-                             const std::map<std::string, std::string>& programs) {
-        std::string fileItems = "<file src='readme.txt' dst='readme.txt'/>";
-        std::map<std::string, std::string> files{{"files/Core/readme.txt", "new text"}};
-        for (const auto& [name, text] : programs) {
-            fileItems += "<file src='" + name + "' dst='" + name + "'/>";
-            files["files/Core/" + name] = text;
-        }
-        files["project.xml"] = "<tw2project><variables><var name='AppID' value='Demo'/>"
-                               "<var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
-                               "<var name='InstallPath' value='C:\\Program Files\\Demo'/></variables>"
-                               "<packages><package filename='setup' main='1'><plugins><plugin id='Recorder'/>"
-                               "</plugins></package></packages><components><component id='Core'><files>" +
-                               fileItems +
-                               "</files><registry><reg key='HKLM\\Software\\Demo' param='Version' value='2'/>"
-                               "</registry><runapps>" +
-                               runApps + "</runapps></component></components></tw2project>";
-        test::WriteProjectFolder(folder, files);
+    // The product's project folder: its ID also names its folder in Program Files.
+    static void WriteProduct(const std::string& folder, const std::string& id, const std::string& runApps) {
+        test::WriteProjectFolder(
+            folder,
+            {{"project.xml",
+              "<tw2project><variables><var name='AppID' value='" + id +
+                  "'/><var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
+                  "<var name='InstallPath' value='C:\\Program Files\\" +
+                  id +
+                  "'/></variables><packages><package filename='setup' main='1'><plugins>"
+                  "<plugin id='Recorder'/></plugins></package></packages><components><component id='Core'>"
+                  "<files><file src='readme.txt' dst='readme.txt'/></files>"
+                  "<registry><reg key='HKLM\\Software\\Demo' param='Version' value='2'/></registry>"
+                  "<runapps>" +
+                  runApps + "</runapps></component></components></tw2project>"},
+             {"files/Core/readme.txt", "new text"}});
         fs::create_directories(folder + "/plugins/0");
         fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
     }
@@ -224,35 +221,41 @@ TEST_F(ResumeRun, AContinuationWithoutItsStateEnds) {
     }
 }
 
-// Windows ends the session while an application after the installation runs: the run refuses, suspends at
-// that application and restarts; the continuation goes on with the next application.
+// Windows ends the session while an application runs: the run refuses, suspends at that application and
+// restarts; the continuation goes on with the next application of the same stage and finishes.
 TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
     const std::string marks = Outside(machine, "marks.txt");
-    const std::string apps = test::MakeTempFolder();
-    WriteProduct(apps,
-                 "<runapp cmdline='%InstallPath%\\logoff.sh' arg='" + kTool + " " + marks +
-                     "' whenstart='after_install'/>"
-                     "<runapp cmdline='%InstallPath%\\mark.sh' arg='" +
-                     marks + "' whenstart='after_install'/>",
-                 {{"logoff.sh", "#!/bin/sh\necho first >> \"$2\"\n\"$1\" machine logoff\n"},
-                  {"mark.sh", "#!/bin/sh\necho second >> \"$1\"\n"}});
-    BuildOn(machine, apps);
-    test::RemoveTree(apps);
+    test::WriteHostFile(machine.HostPath("Tools/logoff.sh"),
+                        "#!/bin/sh\necho first >> \"$2\"\n\"$1\" machine logoff\n");
+    test::WriteHostFile(machine.HostPath("Tools/mark.sh"), "#!/bin/sh\necho second >> \"$1\"\n");
+    for (const std::string stage : {"before_dialogs", "before_install", "after_install"}) {
+        SCOPED_TRACE(stage);
+        fs::remove(marks);
+        const std::string apps = test::MakeTempFolder();
+        WriteProduct(apps, stage,
+                     "<runapp cmdline='C:\\Tools\\logoff.sh' arg='" + kTool + " " + marks + "' whenstart='" +
+                         stage + "'/><runapp cmdline='C:\\Tools\\mark.sh' arg='" + marks + "' whenstart='" +
+                         stage + "'/>");
+        BuildOn(machine, apps);
+        test::RemoveTree(apps);
 
-    auto result = test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(test::ReadHostFile(marks), "first\n");
-    EXPECT_TRUE(platform::RestartRequested());
+        auto result = test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(test::ReadHostFile(marks), "first\n");
+        EXPECT_TRUE(platform::RestartRequested());
 
-    result = Reboot();
-    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
-    EXPECT_EQ(test::ReadHostFile(marks), "first\nsecond\n") << "the interrupted application is not run again";
-    const Lines events = Events();
-    ASSERT_GE(events.size(), 4u);
-    EXPECT_EQ(events[2], "Recorder 3 EV_START");
-    EXPECT_EQ(events[3], "Recorder 9 EV_BEFOREPROCESSITEMS i:6") << "it starts at the applications";
-    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:1");
-    EXPECT_EQ(TempEntries(), Lines{});
+        result = Reboot();
+        EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+        EXPECT_EQ(test::ReadHostFile(marks), "first\nsecond\n")
+            << "the interrupted application is not run again";
+        const Lines events = Events();
+        ASSERT_GE(events.size(), 4u);
+        EXPECT_EQ(events[2], "Recorder 3 EV_START");
+        EXPECT_EQ(events[3], "Recorder 9 EV_BEFOREPROCESSITEMS i:6") << "it starts at the applications";
+        EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:1");
+        EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/" + stage + "/readme.txt")), "new text");
+        EXPECT_EQ(TempEntries(), Lines{});
+    }
 }
 
 } // namespace

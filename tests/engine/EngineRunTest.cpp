@@ -106,6 +106,9 @@ protected:
             main.Prepared = true;
             return true;
         };
+        state.Services.WriteMaintenanceCopy = [](const std::string& path) {
+            return system::WriteWholeFile(path, "maintenance copy");
+        };
         state.Services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
         state.Services.LoadPackageDatabase = [](project::TtwPackage& package) {
             xml::TXMLTag root;

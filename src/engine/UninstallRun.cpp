@@ -1,0 +1,167 @@
+// The uninstallation's services over the run state.
+#include "engine/UninstallRun.h"
+
+#include <algorithm>
+
+#include "engine/InstallRun.h"
+#include "engine/RunConfiguration.h"
+#include "engine/RunState.h"
+#include "install/InstallLog.h"
+#include "install/Uninstall.h"
+#include "platform/MessageQueue.h"
+#include "platform/Process.h"
+#include "project/Variables.h"
+#include "system/nvIniFile.h"
+#include "system/nvUtils.h"
+#include "tarnwick/plugin.h"
+
+namespace tw::engine {
+
+namespace {
+
+// The item and component events and the progress, delivered through the dispatcher on the main thread.
+class TEngineUninstallHost : public install::TUninstallHost {
+public:
+    explicit TEngineUninstallHost(TtwRunState& state) : state_(state) {}
+
+    int CreateBlock(const std::vector<plugins::TtwParamValue>& values) override {
+        return state_.ItemEvents.CreateBlock(values);
+    }
+    void ReleaseBlock(int block) override { state_.ItemEvents.ReleaseBlock(block); }
+    int BeforeProcessItem(int block) override { return state_.ItemEvents.BeforeProcessItem(block); }
+    void AfterProcessItem(int block) override { state_.ItemEvents.AfterProcessItem(block); }
+    void StepProgress() override { state_.ItemEvents.StepProgress(); }
+    void ReportProgress(std::string_view text, std::string_view item) override {
+        state_.ItemEvents.ReportProgress(text, item);
+    }
+    bool Aborted() override {
+        if (!platform::IsMainThread()) state_.InstallThread.WaitWhileSuspended();
+        return state_.Aborted;
+    }
+    void ClearAborted() override { state_.Aborted = false; }
+    bool SessionEnding() override { return state_.SessionEnding; }
+    int BeforeComponentUninstall(const std::string& cmpID) override {
+        return SendEvent(state_, EV_BEFORECMPUNINSTALL, {cmpID}, false, true);
+    }
+    void AfterComponentUninstall(const std::string& cmpID) override {
+        SendEvent(state_, EV_AFTERCMPUNINSTALL, {cmpID}, false, true);
+    }
+
+private:
+    TtwRunState& state_;
+};
+
+install::TUninstallRun MakeRun(TtwRunState& state, install::TUninstallHost& host) {
+    install::TUninstallRun run(state.UninstallData, state.Database, state.Actions, host);
+    run.UninstallKey = state.UninstallKey;
+    run.RunningProgram = state.ExeName;
+    run.Resumed =
+        std::any_of(state.Arguments.begin(), state.Arguments.end(),
+                    [](const std::string& argument) { return IsSwitch(argument, "resume:*", nullptr); });
+    run.SilentSettings = &state.SilentSettings;
+    return run;
+}
+
+// The log as it was before the removals, so that a rollback brings back every entry they deleted.
+void BackUpLog(TtwRunState& state) {
+    system::FlushIniFile(state.LogFileName);
+    if (!state.Actions.FindFile(state.LogFileName))
+        state.Actions.RecordFile(state.LogFileName, {project::dont_log}, "", false);
+}
+
+void ComputeTotals(TtwRunState& state) {
+    if (state.UninstallMode) {
+        state.ProgressPosition = 0;
+        state.ProgressTotal = install::CountUninstallActions(state.UninstallData);
+        state.ProgressStep = 1;
+        return;
+    }
+    int extra = 0;
+    for (int i = 0; i < state.FeaturesList.Count(); ++i)
+        if (state.FeaturesList[i].Action == project::actRemove)
+            extra += install::CountFeatureActions(state.UninstallData, state.FeaturesList[i].ID);
+    ComputeDataTotal(state);
+    ComputeProgressTotal(state, extra);
+}
+
+} // namespace
+
+bool LoadUninstallData(TtwRunState& state) {
+    state.UninstallData.Clear();
+    install::InstallLog().LogFileName = state.LogFileName;
+    install::EnableLogging();
+    std::string appID = project::GetVariable(&state.Database, "AppID", "App");
+    if (appID.empty()) appID = "App";
+    const std::string logged = system::ReadIniString(state.LogFileName, "Strings", "AppID", "");
+    if (!logged.empty() && !SameText(logged, appID)) {
+        system::ShowError("The installation log \"" + state.LogFileName + "\" belongs to another product.");
+        return false;
+    }
+    install::BuildUninstallData(state.UninstallData, state.LogFileName, state.Database);
+    return true;
+}
+
+bool RunUninstallation(TtwRunState& state) {
+    if (state.Aborted) return false;
+    BackUpLog(state);
+    TEngineUninstallHost host(state);
+    install::TUninstallRun run = MakeRun(state, host);
+    const bool ok = RunOnWorker([&run] { return run.RunUninstallation(); });
+    state.ProgressPosition = state.ProgressTotal;
+    ReportProgress(state, "", "");
+    system::FlushIniFiles();
+    return ok && !state.SessionEnding;
+}
+
+bool RemoveFeatures(TtwRunState& state) {
+    if (state.Aborted) return false;
+    BackUpLog(state);
+    TEngineUninstallHost host(state);
+    install::TUninstallRun run = MakeRun(state, host);
+    for (int i = 0; i < state.FeaturesList.Count(); ++i) {
+        const project::TFeature& entry = state.FeaturesList[i];
+        if (entry.Action != project::actRemove) continue;
+        const std::string id = entry.ID;
+        if (!RunOnWorker([&run, &id] { return run.RemoveFeatureNow(id); }) || state.SessionEnding)
+            return false;
+    }
+    return true;
+}
+
+void RollBackRun(TtwRunState& state) {
+    TEngineUninstallHost host(state);
+    MakeRun(state, host).RestoreUninstallData();
+    state.Actions.Rollback();
+}
+
+void AddUninstallationServices(TtwEngineServices& services) {
+    const auto withState = [](auto work) {
+        return [work] {
+            TtwRunState* state = CurrentRunState();
+            return !state || work(*state);
+        };
+    };
+    services.LoadMaintenanceData = [] {
+        TtwRunState* state = CurrentRunState();
+        if (!state || (!state->UninstallMode && !state->AddRemoveMode)) return;
+        if (!LoadUninstallData(*state)) {
+            AbortInstall(*state);
+            return;
+        }
+        if (!state->AddRemoveMode) return;
+        state->FeaturesList.Clear();
+        project::BuildFeatureActions(state->FeaturesList, state->Database,
+                                     project::ReadInstalledFeatures(state->LogFileName),
+                                     install::RecordedFeatures(state->UninstallData));
+    };
+    services.ComputeProgressTotals = [] {
+        if (TtwRunState* state = CurrentRunState()) ComputeTotals(*state);
+    };
+    services.RemoveFeatures = withState([](TtwRunState& state) { return RemoveFeatures(state); });
+    services.RunUninstallation = withState([](TtwRunState& state) { return RunUninstallation(state); });
+    services.Rollback = [] {
+        if (TtwRunState* state = CurrentRunState()) RollBackRun(*state);
+    };
+}
+
+} // namespace tw::engine

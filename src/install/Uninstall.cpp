@@ -1,0 +1,289 @@
+// The uninstallation run over the uninstall document: features, components, the environment, the
+// engine-level entries, the product's key, the log and the maintenance copy; and its rollback.
+#include "install/Uninstall.h"
+
+#include <algorithm>
+
+#include "install/InstallLog.h"
+#include "platform/Files.h"
+#include "platform/Fonts.h"
+#include "platform/Registry.h"
+#include "platform/TrimText.h"
+#include "platform/WinError.h"
+#include "project/ParseText.h"
+#include "project/TWMainDatabase.h"
+#include "project/Variables.h"
+#include "system/nvFileUtils.h"
+#include "system/nvIniFile.h"
+#include "system/nvRegIni.h"
+#include "system/nvRestartOps.h"
+#include "system/nvStrUtils.h"
+#include "system/nvUtils.h"
+
+namespace tw::install {
+
+namespace {
+
+constexpr std::string_view kSharedDLLs = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs\\";
+
+std::vector<std::string> SortedKeys(std::string_view section) {
+    std::vector<std::string> keys;
+    if (LoggingPossible()) system::ReadIniSection(InstallLog().LogFileName, section, keys);
+    std::sort(keys.begin(), keys.end(), TextLess());
+    return keys;
+}
+
+// The actions in the order of removal (a stable sort keeps the log's order among equals).
+std::vector<TUninstallAction*> InRemoveOrder(TUninstallComponent& component) {
+    std::vector<TUninstallAction*> actions;
+    for (int i = 0; i < component.Count(); ++i) actions.push_back(&component[i]);
+    std::stable_sort(
+        actions.begin(), actions.end(),
+        [](const TUninstallAction* a, const TUninstallAction* b) { return a->RemoveOrder < b->RemoveOrder; });
+    return actions;
+}
+
+// The program of a command line: its first quoted part, or the text up to the first blank.
+std::string ProgramOf(const std::string& commandLine) {
+    if (!commandLine.empty() && commandLine[0] == '"')
+        return commandLine.substr(1, commandLine.find('"', 1) - 1);
+    return commandLine.substr(0, commandLine.find(' '));
+}
+
+// The elements of a path list without those listed in `added`.
+std::string WithoutElements(const std::string& value, const std::string& added) {
+    const auto elements = [](const std::string& list) {
+        std::vector<std::string> items;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= list.size(); ++i)
+            if (i == list.size() || list[i] == ';') {
+                std::string item(TrimText(std::string_view(list).substr(start, i - start)));
+                if (!item.empty()) items.push_back(item);
+                start = i + 1;
+            }
+        return items;
+    };
+    const std::vector<std::string> remove = elements(added);
+    std::string kept;
+    for (const std::string& item : elements(value)) {
+        if (std::any_of(remove.begin(), remove.end(),
+                        [&](const std::string& r) { return SameText(r, item); }))
+            continue;
+        kept += (kept.empty() ? "" : ";") + item;
+    }
+    return kept;
+}
+
+} // namespace
+
+std::string TUninstallRun::ProgressText(int number) const {
+    if (number == 0) return {};
+    const std::string reference = "[Uninstall.Strings." + std::to_string(number) + "]";
+    std::string text = project::ParseText(&Database, reference);
+    return SameText(text, reference) ? std::string() : text;
+}
+
+void TUninstallRun::Progress(int textNumber, std::string_view item) {
+    Host.StepProgress();
+    Host.ReportProgress(ProgressText(textNumber), item);
+}
+
+bool TUninstallRun::RunUninstallation() {
+    bool ok = RemoveFeatures();
+    if (Host.SessionEnding()) return false;
+    if (!ok || Host.Aborted()) return false;
+    if (!RemoveEnvironment() || Host.Aborted()) return false;
+    const std::vector<std::string> folders = RemoveRemaining();
+    const std::string silentSettings = system::ReadRegString(UninstallKey, "SilentSettings", "");
+    const std::string maintenanceCopy = ProgramOf(system::ReadRegString(UninstallKey, "UninstallString", ""));
+    // The key goes value by value through the action log, so a rollback writes it back.
+    std::vector<std::pair<std::string, platform::RegValue>> values;
+    const system::RegPath where = system::ParseRegPath(UninstallKey);
+    platform::RegEnumValues(where.root, where.subKey, values);
+    for (const auto& value : values) Actions.RecordRegValue(UninstallKey, value.first, "").Log = false;
+    system::RegDeleteKeyPath(UninstallKey, true);
+    const std::string log = InstallLog().LogFileName;
+    system::FlushIniFile(log);
+    DeleteRecorded(log);
+    if (IsMachinePath(silentSettings)) DeleteRecorded(silentSettings);
+    RemoveSelf(maintenanceCopy, folders);
+    Host.ClearAborted();
+    return true;
+}
+
+bool TUninstallRun::RemoveFeatures() {
+    if (Host.Aborted()) return false;
+    for (int i = Data.Features->Count() - 1; i >= 0; --i) {
+        TUninstallFeature& feature = (*Data.Features)[i];
+        if (feature.Uninstalled) continue;
+        if (!UninstallFeature(feature) || Host.SessionEnding()) return false;
+    }
+    return true;
+}
+
+bool TUninstallRun::RemoveFeatureNow(std::string_view featureID) {
+    TUninstallFeature* feature = Data.Features->FindByID(featureID);
+    return !feature || feature->Uninstalled || UninstallFeature(*feature);
+}
+
+bool TUninstallRun::ComponentStillUsed(const TUninstallFeature& feature, const std::string& cmpID) const {
+    for (int f = 0; f < Data.Features->Count(); ++f) {
+        const TUninstallFeature& other = (*Data.Features)[f];
+        if (&other != &feature && !other.Uninstalled && other.Components->FindByID(cmpID)) return true;
+    }
+    return false;
+}
+
+bool TUninstallRun::UninstallFeature(TUninstallFeature& feature) {
+    if (Host.Aborted()) return false;
+    bool ok = true;
+    for (int c = 0; c < feature.Components->Count(); ++c) {
+        TUninstallComponent& component = (*feature.Components)[c];
+        if (ComponentStillUsed(feature, component.ID)) continue;
+        ok = UninstallComponent(component);
+        if (!ok || Host.SessionEnding()) return ok;
+    }
+    DeleteLogRecord(LogSection::InstalledFeature, feature.ID);
+    if (SilentSettings)
+        for (int i = SilentSettings->Features->Count() - 1; i >= 0; --i)
+            if (SameText((*SilentSettings->Features)[i].ID, feature.ID)) SilentSettings->Features->Delete(i);
+    feature.Uninstalled = true;
+    return ok;
+}
+
+// Shared files whose count stays above one are kept; the others lose their count and are removed.
+void TUninstallRun::SharedFilesOf(TUninstallComponent& component) {
+    component.StillShared.clear();
+    for (const std::string& file : SortedKeys(ComponentSection(component.ID, LogSection::SharedFiles)))
+        component.StillShared.insert(file);
+    if (component.StillShared.empty()) return;
+    const std::vector<std::string> copied = SortedKeys(ComponentSection(component.ID, LogSection::CopyFiles));
+    for (const std::string& file : copied) {
+        if (!component.StillShared.contains(file)) continue;
+        const uint32_t count = system::ReadRegDWord(kSharedDLLs, file, 1);
+        Host.ReportProgress(ProgressText(18), file);
+        TInstallReg& action = Actions.RecordRegValue(kSharedDLLs, file, component.ID);
+        action.Log = false;
+        if (count <= 1) {
+            system::RegDeleteValue(kSharedDLLs, file);
+            component.StillShared.erase(file);
+        } else {
+            system::WriteRegDWord(kSharedDLLs, file, count - 1);
+        }
+    }
+}
+
+bool TUninstallRun::RemoveActions(TUninstallComponent& component) {
+    for (TUninstallAction* action : InRemoveOrder(component)) {
+        if (action->Uninstalled) continue;
+        if (!action->Remove(*this)) return false;
+        if (Host.SessionEnding()) return true;
+    }
+    return true;
+}
+
+bool TUninstallRun::UninstallComponent(TUninstallComponent& component) {
+    if (Host.Aborted() || Host.BeforeComponentUninstall(component.ID) != 0) return false;
+    bool ok = false;
+    CurrentComponent = &component;
+    try {
+        SharedFilesOf(component);
+        ok = RemoveActions(component);
+    } catch (...) {
+        ok = false;
+    }
+    CurrentComponent = nullptr;
+    if (LoggingPossible()) {
+        std::vector<std::string> sections;
+        system::ReadIniSections(InstallLog().LogFileName, sections);
+        for (const std::string& section : sections)
+            if (SameText(std::string_view(section).substr(0, section.find('.')), component.ID) &&
+                section.find('.') != std::string::npos)
+                DeleteLogRecord(section, "");
+    }
+    Host.AfterComponentUninstall(component.ID);
+    return ok;
+}
+
+bool TUninstallRun::RemoveEnvironment() {
+    for (int i = 0; i < Data.EnvVars->Count(); ++i) {
+        if (Host.Aborted()) return false;
+        TUninstallEnvVar& variable = (*Data.EnvVars)[i];
+        if (variable.Removed) continue;
+        variable.Removed = true;
+        TInstallEnvVar& action = Actions.AddAction<TInstallEnvVar>("");
+        action.Log = false;
+        action.Name = variable.Name;
+        action.SysVar = variable.SysVar;
+        action.OldValue = system::GetEnvVar(variable.Name, variable.SysVar);
+        const std::string value =
+            variable.AddPath.empty() ? "" : WithoutElements(variable.Value, variable.AddPath);
+        action.Value = value;
+        system::SetEnvVar(variable.Name, value, variable.SysVar);
+        if (system::IsWindowsNT())
+            platform::BroadcastMessage(platform::WM_WININICHANGE, 0, "Environment", 5000);
+        else
+            project::SetVariableBool(&Database, "Reboot", true);
+        DeleteLogRecord(LogSection::EnvVars, variable.Name);
+        Progress(20, variable.Name);
+    }
+    return true;
+}
+
+std::vector<std::string> TUninstallRun::RemoveRemaining() {
+    for (const std::string& file : SortedKeys(LogSection::CopyFiles))
+        if (IsMachinePath(file)) DeleteRecorded(file);
+    DeleteLogRecord(LogSection::CopyFiles, "");
+    std::vector<std::string> left;
+    const std::vector<std::string> folders = SortedKeys(LogSection::CreateDirs);
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        if (IsMachinePath(*folder) && !platform::RemoveDirectory(*folder) &&
+            platform::DirectoryExists(*folder))
+            left.push_back(*folder);
+    DeleteLogRecord(LogSection::CreateDirs, "");
+    const std::vector<std::string> keys = SortedKeys(LogSection::CreateKeys);
+    // A key that still holds values keeps them: nothing goes that the log does not name.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        if (!system::RegKeyHasValues(*key)) system::RegDeleteKeyPath(*key, false);
+    DeleteLogRecord(LogSection::CreateKeys, "");
+    return left;
+}
+
+// The maintenance copy goes from where the installation wrote it, then the created folders that are empty
+// after it; a running copy deletes itself once it has ended.
+void TUninstallRun::RemoveSelf(const std::string& exe, const std::vector<std::string>& folders) {
+    if (!IsMachinePath(exe)) return;
+    if (project::GetVariableBool(&Database, "Reboot", false)) {
+        system::DeleteAtRestart(exe);
+        return;
+    }
+    if (SameText(exe, RunningProgram) && !Resumed) {
+        system::DeleteSelfLater(folders);
+        return;
+    }
+    DeleteRecorded(exe);
+    for (const std::string& folder : folders) platform::RemoveDirectory(folder);
+}
+
+void TUninstallRun::DeleteRecorded(const std::string& path) {
+    if (platform::FileExists(path)) Actions.RecordFile(path, {project::dont_log}, "", true);
+}
+
+void TUninstallRun::RestoreUninstallData() {
+    if (project::GetVariableBool(&Database, "DisableRollback", false)) {
+        system::ShowInfo("There was a problem during deinstallation. Unable to perform rollback due to "
+                         "installation package's limitations.");
+        return;
+    }
+    for (int f = 0; f < Data.Features->Count(); ++f) {
+        TUninstallFeature& feature = (*Data.Features)[f];
+        if (!feature.Uninstalled) continue;
+        for (int c = 0; c < feature.Components->Count(); ++c) {
+            std::vector<TUninstallAction*> actions = InRemoveOrder((*feature.Components)[c]);
+            for (auto action = actions.rbegin(); action != actions.rend(); ++action)
+                (*action)->Restore(*this);
+        }
+    }
+}
+
+} // namespace tw::install

@@ -1,0 +1,89 @@
+// The uninstallation: removing the features of an installed product (all of them, or single ones in an
+// add/remove run) action by action from the uninstall document, then the environment changes, the
+// engine-level entries, the product's Uninstall key, the log and the maintenance copy. Every removal goes
+// through the install action log first (a backup, the old value), so a failed run is rolled back by it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/Actions.h"
+#include "install/ItemEvents.h"
+#include "install/UninstallData.h"
+
+namespace tw::project {
+class TtwMainDatabase;
+class TtwSilentSettings;
+} // namespace tw::project
+
+namespace tw::install {
+
+// What the uninstallation needs from the engine beyond the item events.
+class TUninstallHost : public TItemEvents {
+public:
+    virtual bool Aborted() = 0;
+    virtual void ClearAborted() = 0;
+    // Windows is ending the session: the run stops after the current action.
+    virtual bool SessionEnding() = 0;
+    // EV_BEFORECMPUNINSTALL: a non-zero answer keeps the component and fails the uninstallation.
+    virtual int BeforeComponentUninstall(const std::string& cmpID) = 0;
+    // EV_AFTERCMPUNINSTALL.
+    virtual void AfterComponentUninstall(const std::string& cmpID) = 0;
+};
+
+class TUninstallRun {
+public:
+    TUninstallRun(TUninstallData& data, project::TtwMainDatabase& database, TInstallActions& actions,
+                  TUninstallHost& host)
+        : Data(data), Database(database), Actions(actions), Host(host) {}
+
+    TUninstallData& Data;
+    project::TtwMainDatabase& Database;
+    TInstallActions& Actions;
+    TUninstallHost& Host;
+    // The product's key of installed programs ("HKLM\...\Uninstall\<AppID>" or its HKCU form).
+    std::string UninstallKey;
+    // The program that runs this uninstallation (a machine path) and whether it was resumed after a restart.
+    std::string RunningProgram;
+    bool Resumed = false;
+    // The features an add/remove run removes leave these settings too. Not owned; may be none.
+    project::TtwSilentSettings* SilentSettings = nullptr;
+
+    // The complete uninstallation; true on success.
+    bool RunUninstallation();
+    // Removes one feature; true on success and for a feature the document does not have.
+    bool RemoveFeatureNow(std::string_view featureID);
+    // Rolls back what the removals did beyond the action log: log entries, folders, keys, fonts, servers.
+    void RestoreUninstallData();
+
+    // Helpers of the actions.
+    // "Uninstall.Strings.N" of the current language; empty when the project has none.
+    std::string ProgressText(int number) const;
+    // One step of progress, reported with the text and the item.
+    void Progress(int textNumber, std::string_view item);
+    // The component of the action's ID being removed; none outside a component's removal.
+    TUninstallComponent* CurrentComponent = nullptr;
+
+private:
+    bool RemoveFeatures();
+    bool UninstallFeature(TUninstallFeature& feature);
+    bool UninstallComponent(TUninstallComponent& component);
+    bool RemoveActions(TUninstallComponent& component);
+    void SharedFilesOf(TUninstallComponent& component);
+    bool ComponentStillUsed(const TUninstallFeature& feature, const std::string& cmpID) const;
+    bool RemoveEnvironment();
+    // The engine-level entries; answers the created folders that are not empty yet.
+    std::vector<std::string> RemoveRemaining();
+    void RemoveSelf(const std::string& exe, const std::vector<std::string>& folders);
+    void DeleteRecorded(const std::string& path);
+};
+
+// Runs one program logged for uninstallation ("'cmd','args','folder',show,'msg',wait,check"); false only
+// when a plug-in vetoed it.
+bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID);
+
+// Whether a logged path names a place on the machine ("X:\..."); others are left alone.
+bool IsMachinePath(std::string_view path);
+
+} // namespace tw::install

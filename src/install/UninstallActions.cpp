@@ -1,0 +1,374 @@
+// The removal of each kind of uninstall action and its restoration. A removal first records its change in
+// the install action log (the file's backup, the value's old data), so the log's rollback restores what was
+// removed; Restore puts back what the action log does not know: the installation log's entries, folders,
+// keys, font and server registrations.
+#include <cctype>
+
+#include "install/InstallLog.h"
+#include "install/Uninstall.h"
+#include "platform/Fonts.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/WinError.h"
+#include "project/TWMainDatabase.h"
+#include "project/Variables.h"
+#include "system/nvFileFind.h"
+#include "system/nvFileUtils.h"
+#include "system/nvIniFile.h"
+#include "system/nvRegIni.h"
+#include "system/nvServerReg.h"
+#include "system/nvShell.h"
+#include "system/nvStrUtils.h"
+#include "system/nvUtils.h"
+
+namespace tw::install {
+
+namespace {
+
+constexpr int32_t kRemoveAction = 1;
+constexpr int32_t kRunAction = 2;
+constexpr int32_t kFilesOnly = 0x10; // faDirectory, excluded
+
+bool IsShared(const TUninstallRun& run, const std::string& path) {
+    return run.CurrentComponent && run.CurrentComponent->StillShared.contains(path);
+}
+
+void ShowErrorBox(const std::string& text) {
+    system::ShowMessageBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
+}
+
+// The registry type as the item block numbers it.
+int32_t BlockRegType(uint32_t type) {
+    switch (type) {
+    case platform::REG_SZ:
+        return 0;
+    case platform::REG_DWORD:
+        return 1;
+    case platform::REG_BINARY:
+        return 2;
+    case platform::REG_MULTI_SZ:
+        return 3;
+    default:
+        return int32_t(type);
+    }
+}
+
+struct TMatch {
+    std::string path;
+    int32_t size, time, attributes;
+};
+
+// The files a logged path (which may be a mask) names.
+std::vector<TMatch> MatchingFiles(const std::string& mask) {
+    std::vector<TMatch> matches;
+    system::TSearchRecEx rec;
+    for (uint32_t error = system::FindFirstEx(mask, system::faAnyFile, kFilesOnly, rec); error == 0;
+         error = system::FindNextEx(rec))
+        matches.push_back({rec.FullName, rec.Size, rec.Time, rec.Attr});
+    system::FindCloseEx(rec);
+    return matches;
+}
+
+// Deletes the file through the action log (a backup for the rollback); a file in use goes at the next
+// restart instead.
+void DeleteFile(TUninstallRun& run, const std::string& path, const std::string& cmpID) {
+    TInstallFile& action = run.Actions.RecordFile(path, {project::dont_log}, cmpID, true);
+    if (!action.InUse) return;
+    system::DeleteFileForced(action.TmpFileName); // no new content: the file is deleted at the restart
+    action.TmpFileName.clear();
+}
+
+// The position of the extension's point; npos when the file name has none.
+std::size_t ExtensionAt(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('\\');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : std::string::npos;
+}
+
+std::string WithExtension(const std::string& path, std::string_view extension) {
+    return path.substr(0, ExtensionAt(path)) + std::string(extension);
+}
+
+bool HasExtension(const std::string& path, std::string_view extension) {
+    const std::size_t dot = ExtensionAt(path);
+    return dot != std::string::npos && SameText(std::string_view(path).substr(dot), extension);
+}
+
+} // namespace
+
+bool IsMachinePath(std::string_view path) {
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+           path[2] == '\\';
+}
+
+void TUninstallAction::RemoveLogEntry() const {
+    DeleteLogRecord(ComponentSection(CmpID, SectionName()), LogKey());
+}
+
+void TUninstallAction::AddLogEntry() const {
+    WriteLogValue(ComponentSection(CmpID, SectionName()), LogKey(), LogValue());
+}
+
+std::string_view TUninstallShortcut::SectionName() const {
+    return LogSection::Shortcuts;
+}
+std::string_view TUninstallIni::SectionName() const {
+    return LogSection::AddIni;
+}
+std::string_view TUninstallReg::SectionName() const {
+    return LogSection::AddReg;
+}
+std::string_view TUninstallRegKey::SectionName() const {
+    return LogSection::CreateKeys;
+}
+std::string_view TUninstallFont::SectionName() const {
+    return LogSection::RegFonts;
+}
+std::string_view TUninstallServer::SectionName() const {
+    return LogSection::RegServers;
+}
+std::string_view TUninstallFile::SectionName() const {
+    return LogSection::CopyFiles;
+}
+std::string_view TUninstallFolder::SectionName() const {
+    return LogSection::CreateDirs;
+}
+
+std::string TUninstallIni::LogKey() const {
+    return "'" + IniFile + "','" + Section + "','" + Param + "'";
+}
+
+std::string TUninstallReg::LogKey() const {
+    return Key + "\\'" + Param + "'";
+}
+
+// ---- Files
+
+bool TUninstallFile::Remove(TUninstallRun& run) {
+    if (run.Host.Aborted()) return false;
+    const std::vector<TMatch> matches =
+        IsMachinePath(FileName) && !IsShared(run, FileName) ? MatchingFiles(FileName) : std::vector<TMatch>();
+    if (!matches.empty()) {
+        const TMatch& first = matches.front();
+        TItemBlock block(run.Host, {int32_t(ikFiles), FileName, first.size, first.time, first.attributes,
+                                    kRemoveAction, CmpID});
+        if (run.Host.BeforeProcessItem(block.Number()) != 0) {
+            run.Progress(10, FileName);
+            return false;
+        }
+        for (const TMatch& match : matches) DeleteFile(run, match.path, CmpID);
+        if (HasExtension(FileName, ".hlp"))
+            for (std::string_view companion : {".gid", ".fts"})
+                for (const TMatch& match : MatchingFiles(WithExtension(FileName, companion)))
+                    DeleteFile(run, match.path, CmpID);
+        RemoveLogEntry();
+        Uninstalled = true;
+        run.Host.AfterProcessItem(block.Number());
+    }
+    run.Progress(10, FileName);
+    return true;
+}
+
+void TUninstallFile::Restore(TUninstallRun&) {
+    AddLogEntry(); // the file itself comes back with the action log's rollback
+}
+
+// ---- Registry values and keys
+
+bool TUninstallReg::Remove(TUninstallRun& run) {
+    if (run.Host.Aborted()) return false;
+    const system::RegPath where = system::ParseRegPath(Key);
+    platform::RegValue value;
+    const bool exists =
+        platform::RegQueryValue(where.root, where.subKey, Param, value) == platform::ERROR_SUCCESS;
+    Type = value.type;
+    Value = exists ? system::RegDataToText(value, false) : "";
+    TItemBlock block(run.Host,
+                     {int32_t(ikRegistry), Key, Param, Value, BlockRegType(Type), kRemoveAction, CmpID});
+    if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
+    if (exists) {
+        run.Actions.RecordRegValue(Key, Param, CmpID).Log = false;
+        if (system::RegDeleteValue(Key, Param)) {
+            RemoveLogEntry();
+            Uninstalled = true;
+        }
+    }
+    run.Progress(0, "");
+    run.Host.AfterProcessItem(block.Number());
+    return true;
+}
+
+void TUninstallReg::Restore(TUninstallRun&) {
+    AddLogEntry(); // the value itself comes back with the action log's rollback
+}
+
+bool TUninstallRegKey::Remove(TUninstallRun& run) {
+    if (system::RegKeyHasValues(Key) || !system::RegDeleteKeyPath(Key, false))
+        WriteLogValue(LogSection::CreateKeys, Key, ""); // the final clean-up tries again
+    else
+        RemoveLogEntry();
+    run.Progress(12, Key);
+    Uninstalled = true;
+    return true;
+}
+
+void TUninstallRegKey::Restore(TUninstallRun&) {
+    const system::RegPath where = system::ParseRegPath(Key);
+    if (platform::RegCreateKey(where.root, where.subKey) == platform::ERROR_SUCCESS) AddLogEntry();
+}
+
+// ---- INI keys and shortcuts
+
+bool TUninstallIni::Remove(TUninstallRun& run) {
+    if (run.Host.Aborted()) return false;
+    if (IsMachinePath(IniFile) && platform::FileExists(IniFile)) {
+        OldValue = system::ReadIniString(IniFile, Section, Param, "");
+        TItemBlock block(run.Host, {int32_t(ikIni), IniFile, Section, Param, OldValue, kRemoveAction, CmpID});
+        if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
+        // The whole file is backed up once, before its first change.
+        if (!run.Actions.FindFile(IniFile))
+            run.Actions.RecordFile(IniFile, {project::dont_log}, CmpID, false);
+        system::DeleteIniKey(IniFile, Section, Param);
+        RemoveLogEntry();
+        Uninstalled = true;
+        run.Host.AfterProcessItem(block.Number());
+        return true;
+    }
+    RemoveLogEntry();
+    Uninstalled = true;
+    return true;
+}
+
+void TUninstallIni::Restore(TUninstallRun&) {
+    AddLogEntry(); // the file's backup comes back with the action log's rollback
+}
+
+bool TUninstallShortcut::Remove(TUninstallRun& run) {
+    if (run.Host.Aborted()) return false;
+    if (IsMachinePath(LinkFile)) {
+        for (std::string_view extension : {".lnk", ".pif"}) {
+            const std::string link = WithExtension(LinkFile, extension);
+            if (!platform::FileExists(link)) continue;
+            Ext = std::string(extension);
+            Backup = run.Actions.RecordFile(link, {project::dont_log}, CmpID, true).BackupFileName;
+            if (Backup.empty()) ShowErrorBox("Could not backup shortcuts!");
+            break;
+        }
+    }
+    RemoveLogEntry();
+    Uninstalled = true;
+    run.Progress(14, LinkFile);
+    return true;
+}
+
+void TUninstallShortcut::Restore(TUninstallRun&) {
+    AddLogEntry(); // the link comes back with the action log's rollback
+}
+
+// ---- Folders
+
+bool TUninstallFolder::Remove(TUninstallRun& run) {
+    Uninstalled = true;
+    if (!IsMachinePath(Folder) || !platform::RemoveDirectory(Folder))
+        WriteLogValue(LogSection::CreateDirs, Folder, ""); // the final clean-up tries again
+    RemoveLogEntry();
+    run.Progress(15, Folder);
+    return true;
+}
+
+void TUninstallFolder::Restore(TUninstallRun&) {
+    if (IsMachinePath(Folder)) system::ForceDirectories(Folder);
+    AddLogEntry();
+}
+
+// ---- Fonts and servers
+
+bool TUninstallFont::Remove(TUninstallRun& run) {
+    if (!IsShared(run, FileName)) {
+        TItemBlock block(run.Host, {int32_t(ikFonts), FileName, kRemoveAction, CmpID});
+        if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
+        if (platform::RemoveFontResource(FileName)) {
+            run.Actions.RecordRegValue(FontsKey(), FontName, CmpID).Log = false;
+            system::RegDeleteValue(FontsKey(), FontName);
+            platform::BroadcastMessage(platform::WM_FONTCHANGE, 0, "", 0);
+            RemoveLogEntry();
+            Uninstalled = true;
+        }
+        run.Host.AfterProcessItem(block.Number());
+    }
+    run.Progress(17, FontName);
+    return true;
+}
+
+void TUninstallFont::Restore(TUninstallRun&) {
+    if (platform::AddFontResource(FileName) != 0) {
+        platform::BroadcastMessage(platform::WM_FONTCHANGE, 0, "", 0);
+        AddLogEntry();
+    } else {
+        ShowErrorBox("Could not restore font: " + FontName);
+    }
+}
+
+bool TUninstallServer::Remove(TUninstallRun& run) {
+    if (IsShared(run, FileName)) return true;
+    TItemBlock block(run.Host, {int32_t(ikServers), FileName, kRemoveAction, CmpID});
+    if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
+    const bool ok = system::UnregisterServer(FileName);
+    run.Host.AfterProcessItem(block.Number());
+    if (ok) {
+        RemoveLogEntry();
+        Uninstalled = true;
+    }
+    run.Progress(0, "");
+    return ok;
+}
+
+void TUninstallServer::Restore(TUninstallRun&) {
+    if (system::RegisterServer(FileName))
+        AddLogEntry();
+    else
+        ShowErrorBox("Could not register server: " + FileName);
+}
+
+// ---- Programs
+
+bool TUninstallRunApp::Remove(TUninstallRun& run) {
+    run.Host.StepProgress();
+    if (!RunUninstallApp(run, FileName, CmpID)) return false;
+    RemoveLogEntry();
+    Uninstalled = true;
+    return true;
+}
+
+bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID) {
+    std::vector<std::string> fields = SplitQuoted(line, ',');
+    fields.resize(7);
+    const std::string command = system::Dequote(fields[0]), arguments = fields[1], folder = fields[2];
+    const std::string message = system::Dequote(fields[4]);
+    const auto number = [&](int index) {
+        return fields[index].empty() ? 1 : std::atoi(fields[index].c_str());
+    };
+    const int showCode = number(3);
+    const bool wait = number(5) != 0, checkExitCode = number(6) != 0;
+    const int showMode = showCode == 0 ? 0 : showCode == 2 ? 3 : showCode == 3 ? 7 : 1;
+    TItemBlock block(run.Host, {int32_t(ikApplications), command, arguments, folder, int32_t(showCode),
+                                message, kRunAction, cmpID});
+    if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
+    run.Host.ReportProgress("", message);
+    run.Database.InstallState = project::isRunAppBeforeUninstall;
+    bool started = true;
+    // Programs are started from the main thread, which keeps answering while it waits.
+    platform::SendToMainThread([&] {
+        if (wait) {
+            const int32_t code = system::RunAndWait(command, arguments, showMode, folder);
+            started = !checkExitCode || code == 0;
+        } else {
+            started = platform::ShellExecute(command, arguments, folder, showMode) > 32;
+        }
+    });
+    if (started) run.Host.AfterProcessItem(block.Number());
+    return true;
+}
+
+} // namespace tw::install
