@@ -17,6 +17,7 @@
 #include "platform/WinError.h"
 #include "project/LanguageTables.h"
 #include "project/ParseText.h"
+#include "project/PredefinedVariables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
@@ -472,6 +473,7 @@ bool RunSetup(TtwRunState& state) {
 
 int EngineEntry(const std::vector<std::string>& arguments,
                 const std::function<void(TtwRunState&)>& configure) {
+    project::UseEngineDateTimeFormats();
     TtwRunState state;
     state.Arguments = arguments;
     if (configure) configure(state);

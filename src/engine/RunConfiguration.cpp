@@ -127,26 +127,11 @@ void ApplyVariableOverrides(TtwRunState& state, bool withSilentSettings) {
 }
 
 bool ChooseLanguage(TtwRunState& state) {
-    state.LanguageList = project::BuildLanguageList(state.Database);
-    if (!GetVariable(&state.Database, "LangID", "").empty()) return true;
-    if (state.LanguageList.empty()) {
-        // Nothing to choose from: the engine would speak no language at all.
-        system::ShowError("The setup has no language table of its own, so it cannot choose a language.");
-        return false;
-    }
-    std::size_t index = 0;
-    auto find = [&](std::string_view id) {
-        for (std::size_t i = 0; i < state.LanguageList.size(); ++i)
-            if (SameText(state.LanguageList[i].first, id)) return int(i);
-        return -1;
-    };
-    if (GetVariableBool(&state.Database, "AutoSelectLanguage", true)) {
-        int chosen = find(GetVariable(&state.Database, "UserLangID", "ENU"));
-        if (chosen < 0) chosen = find("ENU");
-        if (chosen >= 0) index = chosen;
-    }
-    if (state.Services.SetLanguage) state.Services.SetLanguage(state.LanguageList[index].first);
-    return true;
+    state.LanguageList = project::ChooseLanguage(state.Database);
+    if (!state.LanguageList.empty() || !GetVariable(&state.Database, "LangID", "").empty()) return true;
+    // Nothing to choose from: the engine would speak no language at all.
+    system::ShowError("The setup has no language table of its own, so it cannot choose a language.");
+    return false;
 }
 
 void Preselect(TtwRunState& state) {

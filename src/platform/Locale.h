@@ -30,4 +30,18 @@ std::string CharUpper(std::string_view text);
 std::string CharLower(std::string_view text);
 int CompareTextByLocale(std::string_view a, std::string_view b);
 
+// The number and date formats of the process. They start as the user default locale's (decimal separator,
+// date separator, short date format; the time separator is ":"); without an attached machine they are ".",
+// "/" and "M/d/yyyy", and the case rules above are ASCII alone. A program may fix its date and time formats.
+struct FormatSettings {
+    std::string decimalSeparator;
+    std::string dateSeparator;
+    std::string timeSeparator;
+    std::string shortDateFormat;
+};
+FormatSettings GetFormatSettings();
+// Fixes the date and time formats of the process; the decimal separator stays the user's. An empty short
+// date format gives the user's formats back.
+void SetDateTimeFormats(std::string shortDateFormat, std::string dateSeparator, std::string timeSeparator);
+
 } // namespace tw::platform

@@ -66,11 +66,10 @@ std::string DriveOf(const std::string& path) {
     return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string();
 }
 
-// Today as "mm/dd/yyyy" with the user's date separator.
+// Today as "mm/dd/yyyy" with the process's date separator.
 std::string Today() {
     const platform::SystemTime now = platform::GetLocalTime();
-    const std::string separator =
-        platform::GetLocaleInfo(platform::GetUserDefaultLCID(), platform::LOCALE_SDATE);
+    const std::string separator = platform::GetFormatSettings().dateSeparator;
     char text[32];
     std::snprintf(text, sizeof text, "%02u%s%02u%s%04u", unsigned(now.month), separator.c_str(),
                   unsigned(now.day), separator.c_str(), unsigned(now.year));
@@ -166,6 +165,10 @@ void DefineEnvironmentVariables(TtwMainDatabase& database, std::vector<std::stri
     Definer define(database, setOrder);
     for (const auto& [name, value] : platform::GetEnvironmentBlock())
         if (!name.empty() && !FindVariable(&database, name)) define.Plain(name, value);
+}
+
+void UseEngineDateTimeFormats() {
+    platform::SetDateTimeFormats("mm/dd/yyyy", "/", ":");
 }
 
 bool IsRunningFromInstalledPath(TtwMainDatabase& database, const TtwStartCommand& command) {

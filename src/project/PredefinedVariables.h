@@ -35,6 +35,9 @@ void DefinePathVariables(TtwMainDatabase& database, std::vector<std::string>* se
 void DefineEnvironmentVariables(TtwMainDatabase& database, std::vector<std::string>* setOrder = nullptr);
 // Whether the setup runs from the folder the product was installed to (InstalledAppPath).
 bool IsRunningFromInstalledPath(TtwMainDatabase& database, const TtwStartCommand& command);
+// The engine's date format "mm/dd/yyyy" with the separator "/" and its time separator ":", fixed for the
+// process as the engine does at start; `Date` and the date functions of expressions use them.
+void UseEngineDateTimeFormats();
 // All of them, in their order; `setOrder`, when given, receives each name as it is set.
 TtwMaintenanceFlags DefinePredefinedVariables(TtwMainDatabase& database, const TtwStartCommand& command,
                                               std::vector<std::string>* setOrder = nullptr);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "package/Password.h"
-#include "platform/AsciiCase.h"
+#include "platform/Locale.h"
 #include "platform/MessageBox.h"
 #include "project/FeatureSelection.h"
 #include "project/LanguageTables.h"
@@ -74,7 +74,7 @@ void Length(const Args& args, TtwEvalContext&, std::string& result) {
     result = std::to_string(args[0].size());
 }
 void CompareTextFunction(const Args& args, TtwEvalContext&, std::string& result) {
-    result = Sign(CompareText(args[0], args[1]));
+    result = Sign(platform::CompareTextByLocale(args[0], args[1]));
 }
 void ReplaceStr(const Args& args, TtwEvalContext&, std::string& result) {
     result = ReplaceString(args[0], args[1], args[2], IsTrue(args[3]));

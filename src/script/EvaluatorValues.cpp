@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Locale.h"
+
 namespace tw::script {
 
 namespace {
@@ -68,6 +70,8 @@ std::string FormatNumber(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15G", value);
     std::string text(buffer);
+    if (std::size_t point = text.find('.'); point != std::string::npos)
+        text.replace(point, 1, platform::GetFormatSettings().decimalSeparator);
     // "1E+20" and "1.5E-05" become "1E20" and "1.5E-5".
     std::size_t e = text.find('E');
     if (e == std::string::npos) return text;

@@ -13,7 +13,7 @@ namespace tw::script {
 // nothing else. Text that breaks the rule, or whose value lies beyond the double range, reads as 0.
 double ReadNumber(std::string_view text);
 // The general number format: at most 15 significant digits, no trailing zeros, exponent form ("1E20",
-// "1E-5") for very large or very small magnitudes.
+// "1E-5") for very large or very small magnitudes, the user's decimal separator.
 std::string FormatNumber(double value);
 // Integers are read as the variables interface reads them.
 using project::ReadInteger;

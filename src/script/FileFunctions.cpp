@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Files.h"
+#include "platform/Locale.h"
 #include "script/BuiltinHandlers.h"
 #include "script/EvaluatorValues.h"
 #include "system/nvFileUtils.h"
@@ -21,13 +22,16 @@ std::size_t NameStart(const std::string& path) {
     return delimiter == std::string::npos ? 0 : delimiter + 1;
 }
 
-// "mm/dd/yyyy hh:mm:ss" of a date-time.
+// "mm/dd/yyyy hh:mm:ss" of a date-time, with the process's date and time separators for "/" and ":".
 std::string FormatDateTime(system::TDateTime value) {
     const platform::SystemTime time = system::DateTimeToSystemTime(value);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02u/%02u/%04u %02u:%02u:%02u", unsigned(time.month),
-                  unsigned(time.day), unsigned(time.year), unsigned(time.hour), unsigned(time.minute),
-                  unsigned(time.second));
+    const platform::FormatSettings settings = platform::GetFormatSettings();
+    const char* date = settings.dateSeparator.c_str();
+    const char* clock = settings.timeSeparator.c_str();
+    char text[96];
+    std::snprintf(text, sizeof text, "%02u%s%02u%s%04u %02u%s%02u%s%02u", unsigned(time.month), date,
+                  unsigned(time.day), date, unsigned(time.year), unsigned(time.hour), clock,
+                  unsigned(time.minute), clock, unsigned(time.second));
     return text;
 }
 

@@ -2,11 +2,13 @@
 #include "script/StringFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
 #include "platform/AsciiCase.h"
+#include "platform/Locale.h"
 #include "script/EvaluatorValues.h"
 
 namespace tw::script {
@@ -53,7 +55,7 @@ std::vector<std::string_view> SplitCommas(std::string_view list) {
 
 bool InCommaList(std::string_view item, std::string_view list) {
     for (std::string_view candidate : SplitCommas(list))
-        if (!candidate.empty() && SameText(candidate, item)) return true;
+        if (!candidate.empty() && platform::CompareTextByLocale(candidate, item) == 0) return true;
     return false;
 }
 
@@ -151,11 +153,29 @@ int32_t RoundHalfEven(double value) {
 
 namespace {
 
-// A date and time as the user's short formats write them: "m/d/yyyy", "h:mm[:ss]" with an optional
-// AM or PM, either part alone or both separated by blanks. Answers seconds since day zero (12/30/1899).
+// The order of day, month and year in a short date format such as "dd.MM.yyyy": the letters 'd', 'm' and
+// 'y' by their first appearance; month, day, year when the format names them not all.
+std::array<char, 3> DateFieldOrder(std::string_view format) {
+    std::array<char, 3> order{};
+    std::size_t count = 0;
+    for (char c : format) {
+        const char field = AsciiLower(c);
+        if ((field == 'd' || field == 'm' || field == 'y') &&
+            std::find(order.begin(), order.end(), field) == order.end() && count < 3)
+            order[count++] = field;
+    }
+    return count == 3 ? order : std::array<char, 3>{'m', 'd', 'y'};
+}
+
+// A date and time as the process's short formats write them: the date's three numbers in the order of the
+// short date format, joined by the date separator (blanks after it allowed), "h:mm[:ss]" with the time
+// separator and an optional AM or PM; either part alone or both separated by blanks. Answers seconds since
+// day zero (12/30/1899).
 class DateTimeReader {
 public:
-    explicit DateTimeReader(std::string_view text) : text_(TrimBlanks(text)) {}
+    DateTimeReader(std::string_view text, const platform::FormatSettings& settings)
+        : text_(TrimBlanks(text)), order_(DateFieldOrder(settings.shortDateFormat)),
+          dateSeparator_(settings.dateSeparator), timeSeparator_(settings.timeSeparator) {}
 
     bool Read(double& seconds) {
         double days = 0, time = 0;
@@ -176,16 +196,25 @@ private:
             value = value * 10 + (text_[at_++] - '0');
         return at_ > start;
     }
-    bool Accept(char c) { return at_ < text_.size() && text_[at_] == c ? (++at_, true) : false; }
+    bool Accept(std::string_view separator) {
+        if (separator.empty() || text_.substr(at_, separator.size()) != separator) return false;
+        at_ += separator.size();
+        return true;
+    }
     void SkipBlanks() {
         while (at_ < text_.size() && text_[at_] == ' ') ++at_;
     }
 
     bool ReadDate(double& days) {
         std::size_t start = at_;
-        int month, day, year;
-        if (!(Number(month, 2) && Accept('/') && Number(day, 2) && Accept('/') && Number(year, 4)))
-            return at_ = start, false;
+        int month = 0, day = 0, year = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i > 0 && !Accept(dateSeparator_)) return at_ = start, false;
+            if (i > 0) SkipBlanks();
+            int& field = order_[i] == 'd' ? day : order_[i] == 'm' ? month : year;
+            if (!Number(field, order_[i] == 'y' ? 4 : 2)) return at_ = start, false;
+        }
+        Accept(dateSeparator_); // a format such as "yyyy. MM. dd." ends with the separator
         if (year < 100) year += year < 50 ? 2000 : 1900;
         static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -198,8 +227,8 @@ private:
     bool ReadTime(double& seconds) {
         int hour, minute, second = 0;
         std::size_t start = at_;
-        if (!(Number(hour, 2) && Accept(':') && Number(minute, 2))) return at_ = start, false;
-        if (Accept(':') && !Number(second, 2)) return at_ = start, false;
+        if (!(Number(hour, 2) && Accept(timeSeparator_) && Number(minute, 2))) return at_ = start, false;
+        if (Accept(timeSeparator_) && !Number(second, 2)) return at_ = start, false;
         SkipBlanks();
         int ampm = ReadAmPm();
         if (ampm && (hour < 1 || hour > 12)) return at_ = start, false;
@@ -229,12 +258,14 @@ private:
     }
 
     std::string_view text_;
+    std::array<char, 3> order_;
+    std::string dateSeparator_, timeSeparator_;
     std::size_t at_ = 0;
 };
 
-double ReadDateTime(std::string_view text) {
+double ReadDateTime(std::string_view text, const platform::FormatSettings& settings) {
     double seconds = 0;
-    if (!DateTimeReader(text).Read(seconds))
+    if (!DateTimeReader(text, settings).Read(seconds))
         throw std::runtime_error("'" + std::string(text) + "' is not a valid date and time");
     return seconds;
 }
@@ -242,8 +273,9 @@ double ReadDateTime(std::string_view text) {
 } // namespace
 
 int CompareDateTexts(std::string_view first, std::string_view second) {
-    double a = ReadDateTime(first);
-    double b = ReadDateTime(second);
+    const platform::FormatSettings settings = platform::GetFormatSettings();
+    double a = ReadDateTime(first, settings);
+    double b = ReadDateTime(second, settings);
     return Sign(a - b);
 }
 

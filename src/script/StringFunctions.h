@@ -18,11 +18,13 @@ int FindLine(const std::vector<std::string>& lines, std::string_view text, bool 
 
 // The items between the commas, empty ones included.
 std::vector<std::string_view> SplitCommas(std::string_view list);
-// Comma lists: the value trimmed of blanks, the item appended unless already present (ignoring case).
+// Comma lists: the value trimmed of blanks, the item appended unless already present (ignoring case by the
+// user's locale).
 std::string IncludeItem(std::string_view value, std::string_view item);
-// The value trimmed, every item equal to `item` (ignoring case) and every empty item left out.
+// The value trimmed, every item equal to `item` (ignoring ASCII case) and every empty item left out.
 std::string ExcludeItem(std::string_view value, std::string_view item);
-// Whether `item` equals one of the comma-separated items (ignoring case; empty items are skipped).
+// Whether `item` equals one of the comma-separated items (ignoring case by the user's locale; empty items
+// are skipped).
 bool InCommaList(std::string_view item, std::string_view list);
 
 // 1-based positions; a start below 1 counts as 1.
@@ -38,7 +40,7 @@ std::string ReplaceString(std::string_view text, std::string_view sought, std::s
 int CompareVersions(std::string_view first, std::string_view second);
 // The nearest 32-bit integer, halves to the even neighbour; values beyond the range are clamped.
 int32_t RoundHalfEven(double value);
-// 1, 0 or -1; raises std::runtime_error "'%s' is not a valid date and time" for a text that is none.
+// 1, 0 or -1, both read in the process's short date and time formats; raises std::runtime_error "'%s' is not a valid date and time" for a text that is none.
 int CompareDateTexts(std::string_view first, std::string_view second);
 
 // Without the blanks (codes up to 32) at both ends.

@@ -2,6 +2,7 @@
 // plug-in receives, the exit code and what the run leaves behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "support/Programs.h"
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
+#include "system/nvRegIni.h"
 
 namespace tw::e2e {
 namespace {
@@ -58,12 +60,17 @@ protected:
     }
 
     void Script(const std::string& rules) { test::WriteHostFile(machine.HostPath("recorder.script"), rules); }
+    // The engine commands the recorder sends where its script says "commands".
+    void Commands(const std::string& lines) {
+        test::WriteHostFile(machine.HostPath("recorder.commands"), lines);
+    }
     test::ProgramResult Run(const Lines& arguments = {}) {
         fs::remove(machine.HostPath("recorder.log"));
         return test::RunProgram(machine.HostPath("Setup/setup.exe"), arguments,
                                 {{"TARNWICK_MACHINE", machine.Folder()},
                                  {"TW_RECORDER_LOG", machine.HostPath("recorder.log")},
-                                 {"TW_RECORDER_SCRIPT", machine.HostPath("recorder.script")}});
+                                 {"TW_RECORDER_SCRIPT", machine.HostPath("recorder.script")},
+                                 {"TW_RECORDER_COMMANDS", machine.HostPath("recorder.commands")}});
     }
     Lines Events() {
         Lines lines;
@@ -144,6 +151,115 @@ TEST_F(SetupRun, BadSetupFiles) {
     auto result = Run();
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().caption, "Invalid package");
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+// The lines of `events` from the first to the one equal to `last` (all when there is none).
+Lines Through(const Lines& events, const std::string& last) {
+    auto end = std::find(events.begin(), events.end(), last);
+    return Lines(events.begin(), end == events.end() ? end : end + 1);
+}
+
+TEST_F(SetupRun, MaintenanceRunsInEachMode) {
+    // An installed copy of the same version, registered for the current user.
+    const std::string key = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+    system::WriteRegString(key, "DisplayVersion", "1.0");
+    Build("<var name='AppVersion' value='1.0'/>");
+    const struct {
+        const char* name;
+        Lines arguments;
+        const char* pluginChoice; // the command the plug-in sends at EV_SELECTINSTALLMODE
+        const char* installMode;
+        const char* maintenanceMode;
+        const char* lastEvent; // the sequence is compared up to this event
+    } cases[] = {
+        {"installed, no switch", {"-s"}, "", "2", "0", "Recorder 7 EV_BEFOREINSTALL"},
+        {"repair", {"-s", "-r"}, "", "2", "2", "Recorder 7 EV_BEFOREINSTALL"},
+        {"add or remove", {"-s", "/C"}, "", "2", "1", "Recorder 7 EV_BEFOREINSTALL"},
+        {"add or remove wins over repair", {"-s", "-r", "-c"}, "", "2", "1", "Recorder 7 EV_BEFOREINSTALL"},
+        {"uninstall chosen by the plug-in",
+         {"-s", "-r"},
+         "CM_SETVARIABLE s:InstallMode s:1\n",
+         "1",
+         "2",
+         "Recorder 5 EV_SHOWDIALOGS b:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // At EV_SELECTINSTALLMODE the plug-in may choose; at EV_START it reports the modes the engine
+        // decided.
+        Script(std::string(*c.pluginChoice ? "* EV_SELECTINSTALLMODE commands\n" : "") +
+               "* EV_START commands\n");
+        Commands(std::string(c.pluginChoice) +
+                 "CM_GETVARIABLE s:InstallMode\nCM_GETVARIABLE s:MaintenanceMode\n");
+        const auto result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // What the recorder logs for its commands: the choice, if any, and the two modes read back.
+        Lines reports;
+        if (*c.pluginChoice) reports.push_back("Recorder sent CM_SETVARIABLE = 0 ->");
+        for (const char* mode : {c.installMode, c.maintenanceMode})
+            reports.push_back("Recorder sent CM_GETVARIABLE = 0 -> s:\"" + std::string(mode) + "\"");
+        Lines expected = {"Recorder 1 EV_LOAD", "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
+                          "Recorder 26 EV_SELECTINSTALLMODE"};
+        if (*c.pluginChoice) expected.insert(expected.end(), reports.begin(), reports.end());
+        // No requirements check: the product is installed.
+        expected.insert(expected.end(), {"Recorder 27 EV_CHECKGLOBALCONDITIONS", "Recorder 3 EV_START"});
+        expected.insert(expected.end(), reports.begin(), reports.end());
+        const bool addRemove = std::string(c.installMode) == "2" && std::string(c.maintenanceMode) == "1";
+        if (!addRemove) // an add/remove run starts no applications before the dialogs
+            expected.insert(expected.end(),
+                            {"Recorder 9 EV_BEFOREPROCESSITEMS i:6", "Recorder 10 EV_AFTERPROCESSITEMS i:6"});
+        expected.push_back("Recorder 5 EV_SHOWDIALOGS b:0");
+        if (std::string(c.lastEvent) != expected.back()) expected.push_back(c.lastEvent);
+        const Lines events = Events();
+        EXPECT_EQ(Through(events, c.lastEvent), expected);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:1");
+        EXPECT_EQ(events.back(), "Recorder 2 EV_UNLOAD");
+        EXPECT_TRUE(TempIsEmpty());
+    }
+}
+
+TEST_F(SetupRun, AMaintenanceModeThePackageDoesNotAllowEndsTheRun) {
+    system::WriteRegString("HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo",
+                           "DisplayVersion", "1.0");
+    Build("<var name='AppVersion' value='1.0'/><var name='DisableRepair' value='1'/>");
+    Script("");
+    const auto result = Run({"-s", "-r"});
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text,
+              "It is unable to enter maintenance mode due to installation package's limitations.");
+    // The run ends before EV_START, so the plug-ins hear no EV_FINISH.
+    EXPECT_EQ(Events(), (Lines{"Recorder 1 EV_LOAD", "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
+                               "Recorder 26 EV_SELECTINSTALLMODE", "Recorder 2 EV_UNLOAD"}));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(SetupRun, APluginThatDeclinesToLoadIsLeftOut) {
+    Build();
+    Script("* EV_LOAD answer 1\n");
+    const auto result = Run({"-s"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Events(), Lines{"Recorder 1 EV_LOAD"}) << "unloaded at once, it hears nothing more";
+    EXPECT_TRUE(fs::exists(machine.HostPath("Program Files/Demo/readme.txt")));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(SetupRun, APluginThatThrowsCancelsTheWizard) {
+    Build();
+    Script("* EV_SHOWDIALOGS throw\n");
+    const auto result = Run();
+    EXPECT_EQ(result.exitCode, 255);
+    const auto box = platform::ReadMessageBoxTranscript().back();
+    EXPECT_EQ(box.caption, "Warning!");
+    EXPECT_EQ(box.text, "Recorder plugin raised exception on event EV_SHOWDIALOGS");
+    // The exception counts as the answer 1: the wizard was cancelled, nothing was installed.
+    const Lines events = Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 3], "Recorder 5 EV_SHOWDIALOGS b:0");
+    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
+    EXPECT_EQ(events.back(), "Recorder 2 EV_UNLOAD");
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Demo/readme.txt")));
     EXPECT_TRUE(TempIsEmpty());
 }
 

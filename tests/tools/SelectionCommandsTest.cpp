@@ -90,6 +90,15 @@ TEST_F(SelectionCommandsTest, VarsComputesThemOnTheMachine) {
     EXPECT_NE(elsewhere.out.find("\nSourcePath=D:\\x\n"), std::string::npos);
 }
 
+TEST_F(SelectionCommandsTest, VarsTakesFileArgumentsByTheSharedRule) {
+    // A host path inside a drive folder names that file on the machine; the project may lie on the machine.
+    WriteHostFile(machine_ + "/drive_c/Media/project.xml", kProject);
+    ToolResult vars = Run({"vars", "--project", "C:\\Media\\project.xml", "--exe",
+                           machine_ + "/drive_c/Media/Disk1/setup.exe"});
+    ASSERT_EQ(vars.exitCode, 0) << vars.err;
+    EXPECT_NE(vars.out.find("\nSourcePath=C:\\Media\\Disk1\n"), std::string::npos) << vars.out;
+}
+
 TEST_F(SelectionCommandsTest, LangResolvesInTheChosenLanguage) {
     ToolResult english = Run({"lang", "--project", project_, "Strings.21", "Hi"});
     EXPECT_EQ(english.exitCode, 0) << english.err;
@@ -112,7 +121,9 @@ TEST_F(SelectionCommandsTest, BadArgumentsGiveAReasonAndExitCodeOne) {
         {{"features", "--project", project_, "--type", "Nothing"}, "--type Nothing"},
         {{"features", "--project", project_, "--set", "App=2"}, "--set expects ID=0 or ID=1"},
         {{"features", "--project", project_, "--set", "Nothing=1"}, "--set Nothing"},
-        {{"vars", "--project", project_, "--exe", "setup.exe"}, "--exe names"},
+        {{"vars", "--project", project_, "--exe", folder_ + "/setup.exe"},
+         "setup.exe: it lies on no drive of the machine"},
+        {{"vars", "--project", "C:\\none.xml"}, "none.xml"},
         {{"lang", "--project", project_, "--language", "XYZ", "Hi"}, "--language XYZ"},
         {{"lang", "--project", project_, "Missing"}, "Missing: not in the ENU table"},
         {{"lang", "--project", project_}, "at least one string NAME"},

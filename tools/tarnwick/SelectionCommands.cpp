@@ -189,10 +189,8 @@ int Features(const Arguments& given) {
 int Vars(const Arguments& given) {
     Arguments arguments = given;
     AttachMachineFrom(arguments);
-    std::string exe = TakeOption(arguments, "--exe");
-    if (exe.empty()) exe = "C:\\Setup\\setup.exe";
-    if (!IsMachinePath(exe))
-        throw UsageError{"--exe names the setup's path on the machine, such as C:\\Setup\\setup.exe"};
+    const std::string exeArgument = TakeOption(arguments, "--exe");
+    const std::string exe = exeArgument.empty() ? "C:\\Setup\\setup.exe" : MachinePathOf(exeArgument);
     ProjectSession session;
     if (!session.Open(arguments)) return 1;
     std::vector<std::string> params;
@@ -202,6 +200,7 @@ int Vars(const Arguments& given) {
         throw UsageError{"unexpected '" + arguments[0] + "' (program arguments follow --)"};
     TtwMainDatabase& database = session.Database();
     std::vector<std::string> order;
+    project::UseEngineDateTimeFormats();
     project::DefinePredefinedVariables(database, {exe, params}, &order);
     std::map<std::string, bool, TextLess> printed;
     for (const std::string& name : order)

@@ -3,9 +3,11 @@
 #include "platform/Locale.h"
 
 #include <array>
+#include <mutex>
+#include <optional>
 
 #include "platform/AsciiCase.h"
-#include "platform/SystemInfo.h"
+#include "platform/posix/Machine.h"
 
 namespace tw::platform {
 
@@ -112,12 +114,36 @@ CaseTables MakeTables(uint32_t codePage) {
     return tables;
 }
 
-// The tables of the user default locale's code page; plain ASCII rules for an unknown locale or a code
-// page without further letters.
-CaseTables UserTables() {
-    const LocaleFacts* facts = FindLocale(GetUserDefaultLCID());
-    return MakeTables(facts ? facts->codePage : 0);
+// The user default locale of the attached machine; none without a machine or for an unknown locale.
+const LocaleFacts* UserLocale() {
+    const posix::Machine* machine = posix::FindCurrentMachine();
+    return machine ? FindLocale(machine->Config().userLocale) : nullptr;
 }
+
+// The tables of the user default locale's code page; plain ASCII rules without a known user locale or for
+// a code page without further letters.
+const CaseTables& UserTables() {
+    static const std::array<CaseTables, 4> tables = {MakeTables(0), MakeTables(1252), MakeTables(1250),
+                                                     MakeTables(1251)};
+    const LocaleFacts* facts = UserLocale();
+    switch (facts ? facts->codePage : 0) {
+    case 1252:
+        return tables[1];
+    case 1250:
+        return tables[2];
+    case 1251:
+        return tables[3];
+    default:
+        return tables[0];
+    }
+}
+
+struct DateTimeFormats {
+    std::string shortDate, dateSeparator, timeSeparator;
+};
+
+std::mutex formatsMutex;
+std::optional<DateTimeFormats> fixedFormats;
 
 std::string Map(std::string_view text, const std::array<unsigned char, 256>& table) {
     std::string mapped(text);
@@ -163,7 +189,7 @@ std::string CharLower(std::string_view text) {
 }
 
 int CompareTextByLocale(std::string_view a, std::string_view b) {
-    const CaseTables tables = UserTables();
+    const CaseTables& tables = UserTables();
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         const int x = tables.upper[static_cast<unsigned char>(a[i])];
@@ -171,6 +197,28 @@ int CompareTextByLocale(std::string_view a, std::string_view b) {
         if (x != y) return x - y;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+FormatSettings GetFormatSettings() {
+    const LocaleFacts* facts = UserLocale();
+    FormatSettings settings{facts ? facts->decimal : ".", facts ? facts->dateSeparator : "/", ":",
+                            facts ? facts->shortDate : "M/d/yyyy"};
+    std::lock_guard lock(formatsMutex);
+    if (fixedFormats) {
+        settings.shortDateFormat = fixedFormats->shortDate;
+        settings.dateSeparator = fixedFormats->dateSeparator;
+        settings.timeSeparator = fixedFormats->timeSeparator;
+    }
+    return settings;
+}
+
+void SetDateTimeFormats(std::string shortDateFormat, std::string dateSeparator, std::string timeSeparator) {
+    std::lock_guard lock(formatsMutex);
+    if (shortDateFormat.empty())
+        fixedFormats.reset();
+    else
+        fixedFormats =
+            DateTimeFormats{std::move(shortDateFormat), std::move(dateSeparator), std::move(timeSeparator)};
 }
 
 } // namespace tw::platform

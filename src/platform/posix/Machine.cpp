@@ -154,13 +154,19 @@ void DetachMachine() {
     Attached().reset();
 }
 
-Machine& CurrentMachine() {
+Machine* FindCurrentMachine() {
     if (!Attached()) {
         const char* folder = std::getenv("TARNWICK_MACHINE");
-        if (!folder || !*folder) throw MachineError("no machine: set TARNWICK_MACHINE or pass --machine DIR");
+        if (!folder || !*folder) return nullptr;
         AttachMachine(folder);
     }
-    return *Attached();
+    return Attached().get();
+}
+
+Machine& CurrentMachine() {
+    Machine* machine = FindCurrentMachine();
+    if (!machine) throw MachineError("no machine: set TARNWICK_MACHINE or pass --machine DIR");
+    return *machine;
 }
 
 } // namespace tw::platform::posix

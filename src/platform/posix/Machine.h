@@ -67,5 +67,7 @@ void AttachMachine(const std::string& folder);
 void DetachMachine();
 // The attached machine; with none, attaches the one named by TARNWICK_MACHINE, else throws MachineError.
 Machine& CurrentMachine();
+// The same, but nullptr when no machine is attached and TARNWICK_MACHINE names none.
+Machine* FindCurrentMachine();
 
 } // namespace tw::platform::posix
