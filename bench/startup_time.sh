@@ -14,6 +14,8 @@ export TARNWICK_MACHINE=$work/machine
 cp -r examples/widget "$work/widget"
 mkdir -p "$work/widget/plugins/0" "$TARNWICK_MACHINE/drive_c/Setup"
 cp "$build/plugins/recorder.dll" "$work/widget/plugins/0/Recorder.dll"
+# The recorder stands in for the sample's wizard: it ends the run at EV_START.
+sed -i 's/<plugin id="ConsoleWizard"\/>/<plugin id="Recorder"\/>/' "$work/widget/project.xml"
 # The engine as it ships: without debug information.
 objcopy --strip-debug "$build/src/engine/tarnwick-setup" "$work/engine"
 "$build/tools/pack/tarnwick-pack" "$work/widget" "$work/setup.exe" --engine "$work/engine" --compression mszip >/dev/null

@@ -97,6 +97,11 @@ enum {
     CM_GETINSTALLTYPESIZE = 284
 };
 
+/* A request the engine answers by name (its number comes from GetMessageID): input block, a folder; the
+ * output block gets the free kilobytes of the folder's drive as a decimal string; the result is 0, or -1
+ * when the folder does not exist. A wizard shows and checks the space of a destination with it. */
+#define TW_CM_GETFREESPACE "CM_GETFREESPACE"
+
 /* The plug-in's message handler: 0 means not handled or no objection, anything else is an answer. */
 typedef int32_t(TW_CALL* TtwMessageHandler)(int32_t message, const char* messageName, int32_t inputBlock,
                                             int32_t outputBlock);

@@ -100,7 +100,9 @@ public:
 
 private:
     TtwRunState& state_;
-    TInstallProgress console_{platform::ErrorOutputIsTerminal(),
+    // A wizard plug-in that shows the progress itself on the terminal sets ConsoleProgress to 0.
+    TInstallProgress console_{platform::ErrorOutputIsTerminal() &&
+                                  GetVariableBool(&state_.Database, "ConsoleProgress", true),
                               GetVariableBool(&state_.Database, "LogProgress", false)};
     install::TDispatchItemEvents events_;
 };

@@ -6,14 +6,17 @@
 #include <limits>
 #include <vector>
 
+#include "engine/MainWnd.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "package/Password.h"
 #include "platform/AsciiCase.h"
+#include "platform/MessageQueue.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
 #include "project/Variables.h"
 #include "script/ActionScripts.h"
+#include "system/nvFileUtils.h"
 #include "tarnwick/plugin.h"
 
 namespace tw::engine {
@@ -34,11 +37,22 @@ int32_t EngineIconHandle(bool small) {
 
 bool TtwEngineCommands::HandleCommand(int32_t sender, int32_t message, int32_t inputBlock,
                                       int32_t outputBlock, int32_t& result) {
-    if (message < CM_ABORTINSTALL || message > CM_GETINSTALLTYPESIZE) return false;
+    const bool freeSpace = SameText(state_.Messages.NameOf(message), kGetFreeSpace);
+    if ((message < CM_ABORTINSTALL || message > CM_GETINSTALLTYPESIZE) && !freeSpace) return false;
+    // A wizard page that waits for its user sends commands now and then; meanwhile the main window answers
+    // what waits in its queue (a session end), as the message loop of a dialog would.
+    if (platform::IsMainThread()) ProcessMainWindowMessages();
     Request request{sender, inputBlock, outputBlock, state_.Plugins.DatabaseOf(sender),
                     state_.Plugins.FindByID(sender)};
-    result = Run(message, request);
+    result = freeSpace ? GetFreeSpace(request) : Run(message, request);
     return true;
+}
+
+int32_t TtwEngineCommands::GetFreeSpace(Request& request) {
+    const std::string folder = Text(request, 0);
+    if (folder.empty() || !system::DirectoryExists(folder)) return -1;
+    Append(request, std::to_string(system::GetFreeSpaceKB(folder)));
+    return 0;
 }
 
 std::string TtwEngineCommands::Text(const Request& request, int index) const {

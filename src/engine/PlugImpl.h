@@ -6,10 +6,14 @@
 #include <string>
 
 #include "plugins/TWPlugins.h"
+#include "tarnwick/plugin.h"
 
 namespace tw::engine {
 
 struct TtwRunState;
+
+// Beyond the numbered commands the engine answers one named request, TW_CM_GETFREESPACE (plugin.h).
+inline constexpr const char* kGetFreeSpace = TW_CM_GETFREESPACE;
 
 class TtwEngineCommands : public plugins::TtwCommandHandler {
 public:
@@ -33,6 +37,7 @@ private:
     void Append(const Request& request, std::string value) const;
 
     int32_t GetLanguage(Request& request);
+    int32_t GetFreeSpace(Request& request);
     int32_t GetFeature(Request& request);
     int32_t GetInstallType(Request& request);
     int32_t GetConfigParam(Request& request);

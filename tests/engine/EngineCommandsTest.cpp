@@ -15,6 +15,7 @@
 #include "platform/MessageQueue.h"
 #include "project/Variables.h"
 #include "support/TempMachine.h"
+#include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
 #include "tarnwick/plugin.h"
 
@@ -315,6 +316,24 @@ TEST_F(EngineCommands, ControllingTheInstallation) {
 
     EXPECT_NE(Send(0, "CM_GETINSTALLICON", {int32_t(1)}), 0);
     EXPECT_NE(Send(0, "CM_GETINSTALLICON", {int32_t(1)}), Send(0, "CM_GETINSTALLICON", {int32_t(0)}));
+}
+
+TEST_F(EngineCommands, TheFreeSpaceOfAFoldersDrive) {
+    Lines output;
+    EXPECT_EQ(Send(kWizard, "CM_GETFREESPACE", {"C:\\"}, &output), 0);
+    EXPECT_EQ(output, Lines{std::to_string(system::GetFreeSpaceKB("C:\\"))});
+    for (const char* folder : {"C:\\No such folder", "Q:\\", ""}) {
+        EXPECT_EQ(Send(kWizard, "CM_GETFREESPACE", {folder}, &output), -1) << folder;
+        EXPECT_TRUE(output.empty()) << folder;
+    }
+}
+
+TEST_F(EngineCommands, ACommandLetsTheMainWindowAnswerWhatWaits) {
+    // A page waiting for keys sends commands now and then; a session end queued meanwhile is answered.
+    bool answered = false;
+    platform::PostToMainThread([&] { answered = true; });
+    Send(kWizard, "CM_GETVARIABLE", {"AppName"});
+    EXPECT_TRUE(answered);
 }
 
 TEST_F(EngineCommands, TheInstallationThreadWaitsWhileSuspended) {

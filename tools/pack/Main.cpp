@@ -25,6 +25,10 @@ constexpr const char* kUsage =
     "  --volume-size BYTES      split payload cabinets into volumes of at most BYTES (from 65536)\n"
     "  --var NAME=VALUE         a trailer variable (repeatable)\n"
     "  --no-preparation-window  --silent-preparation   package flags\n"
+    "  --wizard console         add the console wizard plug-in and its English texts to the setup\n"
+    "                           (consolewizard.dll and consolewizard.xml beside tarnwick-pack, or "
+    "--wizard-dll)\n"
+    "  --wizard-dll FILE        the wizard plug-in to add (its texts: the .xml file of the same name)\n"
     "The project folder layout is described in the README.\n";
 
 struct UsageError : std::runtime_error {
@@ -36,8 +40,17 @@ std::string ValueOf(const std::vector<std::string>& words, std::size_t& i) {
     return words[++i];
 }
 
+// The built program `name` beside the packager, else where this build put it (`built`).
+fs::path BesideSelf(const char* program, const std::string& name, const char* built) {
+    std::error_code error;
+    const fs::path self = fs::canonical("/proc/self/exe", error);
+    const fs::path beside = (error ? fs::path(program).parent_path() : self.parent_path()) / name;
+    return fs::exists(beside) || !built ? beside : fs::path(built);
+}
+
 PackOptions ParseOptions(const std::vector<std::string>& words, const char* program) {
     PackOptions options;
+    bool wizard = false;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -46,6 +59,12 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
         else if (word == "--password") {
             options.password = ValueOf(words, i);
             if (options.password.empty()) throw UsageError("--password needs a non-empty password");
+        } else if (word == "--wizard") {
+            if (ValueOf(words, i) != "console") throw UsageError("--wizard knows one wizard: console");
+            wizard = true;
+        } else if (word == "--wizard-dll") {
+            options.wizardLibrary = ValueOf(words, i);
+            wizard = true;
         } else if (word == "--scramble")
             options.scramble = true;
         else if (word == "--no-preparation-window")
@@ -82,6 +101,18 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
     if (positional.size() != 2) throw UsageError("expected PROJECT_FOLDER and OUTPUT");
     options.projectFolder = positional[0];
     options.output = positional[1];
+    if (wizard) {
+#ifdef TW_BUILT_WIZARD
+        const char* built = TW_BUILT_WIZARD;
+#else
+        const char* built = nullptr;
+#endif
+        if (options.wizardLibrary.empty())
+            options.wizardLibrary = BesideSelf(program, "consolewizard.dll", built).string();
+        options.wizardStrings = fs::path(options.wizardLibrary).replace_extension(".xml").string();
+        for (const std::string& file : {options.wizardLibrary, options.wizardStrings})
+            if (!fs::is_regular_file(file)) throw std::runtime_error("cannot find the wizard's file " + file);
+    }
     if (options.engine.empty()) {
         std::error_code error;
         const fs::path self = fs::canonical("/proc/self/exe", error);

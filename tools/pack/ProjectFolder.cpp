@@ -194,13 +194,59 @@ void AddComponentFiles(const project::TtwComponent& component, const fs::path& r
     }
 }
 
+constexpr const char* kWizardID = "ConsoleWizard";
+
+// The main package's element, created when the project names none.
+xml::TXMLTag& MainPackageTag(xml::TXMLTag& projectTag) {
+    xml::TXMLTag* packages = ChildOf(projectTag, "packages");
+    if (!packages) packages = &AddChildTag(projectTag, "packages");
+    for (const auto& tag : packages->Children)
+        if (tag->Kind == xml::xkElement && AttributeOf(*tag, "main") == "1") return *tag;
+    xml::TXMLTag& main = AddChildTag(*packages, "package");
+    main.Attributes.push_back("main=1");
+    return main;
+}
+
+// The wizard's plug-in definition in the main package; returns its position, which names its folder.
+int AddWizardDefinition(xml::TXMLTag& projectTag) {
+    xml::TXMLTag& package = MainPackageTag(projectTag);
+    xml::TXMLTag* plugins = ChildOf(package, "plugins");
+    if (!plugins) plugins = &AddChildTag(package, "plugins");
+    int index = 0;
+    for (const auto& tag : plugins->Children) {
+        if (tag->Kind != xml::xkElement) continue;
+        if (SameText(AttributeOf(*tag, "id"), kWizardID)) return index;
+        ++index;
+    }
+    AddChildTag(*plugins, "plugin").Attributes.push_back(std::string("id=") + kWizardID);
+    return index;
+}
+
+// The wizard's language tables, for each language the project does not translate the wizard into itself.
+void AddWizardLanguages(xml::TXMLTag& languagesTag, const std::string& stringsFile) {
+    xml::TXMLTag wizardTag;
+    wizardTag.LoadFromText(ReadFile(stringsFile));
+    for (const auto& table : wizardTag.Children) {
+        if (table->Kind != xml::xkElement) continue;
+        bool present = false;
+        for (const auto& own : languagesTag.Children)
+            present = present || (own->Kind == xml::xkElement &&
+                                  SameText(AttributeOf(*own, "lngid"), AttributeOf(*table, "lngid")) &&
+                                  SameText(AttributeOf(*own, "pluginid"), kWizardID));
+        if (present) continue;
+        auto copy = std::make_unique<xml::TXMLTag>();
+        copy->Assign(*table);
+        languagesTag.Children.AddChild(std::move(copy));
+    }
+}
+
 } // namespace
 
 std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
     const fs::path root(options.projectFolder);
     if (!fs::is_directory(root)) throw std::runtime_error(options.projectFolder + " is not a folder");
-    const std::string projectText = ReadFile(root / "project.xml");
-    const std::string languagesText = ReadFile(root / "languages.xml");
+    std::string projectText = ReadFile(root / "project.xml");
+    std::string languagesText = ReadFile(root / "languages.xml");
     xml::TXMLTag projectTag, languagesTag;
     projectTag.LoadFromText(projectText);
     languagesTag.LoadFromText(languagesText);
@@ -208,6 +254,13 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
         throw std::runtime_error("project.xml: the root element is not tw2project");
     if (!SameText(languagesTag.Name(), "languages"))
         throw std::runtime_error("languages.xml: the root element is not languages");
+    int wizardIndex = -1;
+    if (!options.wizardLibrary.empty()) {
+        wizardIndex = AddWizardDefinition(projectTag);
+        AddWizardLanguages(languagesTag, options.wizardStrings);
+        projectText = projectTag.GetText();
+        languagesText = languagesTag.GetText();
+    }
     project::TtwMainDatabase database;
     database.LoadFromText(projectText, "tw2project");
 
@@ -272,6 +325,10 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
         }
         plan.presetup.push_back(MemoryEntry("packagedb", package::EncipherDatabase(packagedb.GetText())));
         AddPresetupFiles(folder, plan);
+        if (plan.main && wizardIndex >= 0 &&
+            FilesBelow(folder / "plugins" / std::to_string(wizardIndex)).empty())
+            plan.presetup.push_back(FileEntry(
+                "plugins\\" + std::to_string(wizardIndex) + "\\consolewizard.dll", options.wizardLibrary));
         for (const CabEntry& entry : plan.presetup) plan.presetupSize += entry.size;
         for (const CabEntry& entry : plan.payload) plan.dataSize += entry.size;
     }

@@ -16,6 +16,8 @@ struct PackOptions {
     bool scramble = false, noPreparationWindow = false, silentPreparation = false;
     uint64_t volumeSize = 0;
     std::vector<std::pair<std::string, std::string>> variables; // --var NAME=VALUE
+    // --wizard: the wizard plug-in's library and its language tables, added to the main package.
+    std::string wizardLibrary, wizardStrings;
 };
 
 struct PackagePlan {

@@ -1,0 +1,167 @@
+// Engine commands for the wizard's pages.
+#include "EngineLink.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace wizard {
+
+namespace {
+
+const std::string kArgumentVariable = "WizardArgument";
+
+} // namespace
+
+int32_t EngineLink::Block(const std::vector<std::string>& texts, const std::vector<int32_t>& numbers) {
+    const int32_t block = engine_.CreateParamsBlock();
+    for (const std::string& text : texts) engine_.AddParamStr(block, text.c_str());
+    for (int32_t number : numbers) engine_.AddParamInt(block, number);
+    return block;
+}
+
+EngineLink::Reply EngineLink::Send(int32_t message, int32_t input) {
+    Reply reply;
+    if (!engine_.SendMessage) return reply;
+    const int32_t output = engine_.CreateParamsBlock();
+    reply.result = engine_.SendMessage(engine_.PluginID, message, input, output, 0, 1);
+    for (int32_t i = 0; i < engine_.GetParamCount(output); ++i)
+        reply.values.push_back(engine_.GetParamStr(output, i));
+    engine_.DestroyParamsBlock(output);
+    return reply;
+}
+
+EngineLink::Reply EngineLink::Command(int32_t message, const std::vector<std::string>& texts,
+                                      const std::vector<int32_t>& numbers) {
+    if (!engine_.CreateParamsBlock) return {};
+    return Send(message, Block(texts, numbers));
+}
+
+EngineLink::Reply EngineLink::Request(const char* name, const std::vector<std::string>& texts) {
+    if (!engine_.GetMessageID) return {};
+    return Command(engine_.GetMessageID(engine_.PluginID, name), texts);
+}
+
+std::string EngineLink::Variable(const std::string& name) {
+    const Reply reply = Command(CM_GETVARIABLE, {name});
+    return reply.values.empty() ? std::string() : reply.values[0];
+}
+
+void EngineLink::SetVariable(const std::string& name, const std::string& value) {
+    Command(CM_SETVARIABLE, {name, value});
+}
+
+std::string EngineLink::Expand(const std::string& text) {
+    const Reply reply = Command(CM_PARSETEXT, {text});
+    return reply.values.empty() ? text : reply.values[0];
+}
+
+std::string EngineLink::Call(const std::string& function, const std::vector<std::string>& arguments) {
+    std::string expression = function + "(";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string name = kArgumentVariable + std::to_string(i);
+        SetVariable(name, arguments[i]);
+        expression += (i ? ", GetVar(\"" : "GetVar(\"") + name + "\")";
+    }
+    if (!arguments.empty()) expression += ")";
+    const Reply reply = Command(CM_CALCEXPRESSION, {arguments.empty() ? function : expression}, {0});
+    return reply.values.empty() ? std::string() : reply.values[0];
+}
+
+std::vector<Language> EngineLink::Languages() {
+    std::vector<Language> languages;
+    std::string id;
+    do {
+        const Reply reply = Command(CM_GETLANGUAGE, {id});
+        if (reply.result != 0 || reply.values.size() < 3) break;
+        languages.push_back({reply.values[0], reply.values[1]});
+        id = reply.values[2];
+    } while (!id.empty() && languages.size() < 10000);
+    return languages;
+}
+
+bool EngineLink::SetLanguage(const std::string& id) {
+    return Command(CM_SETLANGUAGE, {id}).result == 0;
+}
+
+std::vector<Feature> EngineLink::Features() {
+    std::vector<Feature> features;
+    std::map<std::string, int> depthOf;
+    std::string id;
+    do {
+        const Reply reply = Command(CM_GETFEATURE, {id});
+        if (reply.result != 0 || reply.values.size() < 6) break;
+        Feature feature{reply.values[0], reply.values[1], reply.values[2], reply.values[4],
+                        reply.values[3] == "1"};
+        const auto parent = depthOf.find(feature.parent);
+        feature.depth = feature.parent.empty() || parent == depthOf.end() ? 0 : parent->second + 1;
+        // A feature named twice would make the walk go round for ever.
+        if (!depthOf.emplace(feature.id, feature.depth).second) break;
+        features.push_back(feature);
+        id = reply.values[5];
+    } while (!id.empty());
+    return features;
+}
+
+int EngineLink::FeatureState(const std::string& id) {
+    return Command(CM_GETFEATURESTATE, {id}).result;
+}
+
+bool EngineLink::SetFeatureState(const std::string& id, bool selected) {
+    return Command(CM_SETFEATURESTATE, {id}, {selected ? 1 : 0}).result == 0;
+}
+
+int64_t EngineLink::FeatureSizeKB(const std::string& id) {
+    return Command(CM_GETFEATURESIZE, {id}).result;
+}
+
+int64_t EngineLink::SetupSizeKB() {
+    return Command(CM_GETSETUPSIZE, {}).result;
+}
+
+int64_t EngineLink::InstallTypeSizeKB(const std::string& id) {
+    return Command(CM_GETINSTALLTYPESIZE, {id}).result;
+}
+
+std::vector<InstallType> EngineLink::InstallTypes() {
+    std::vector<InstallType> types;
+    std::string id;
+    do {
+        const Reply reply = Command(CM_GETINSTALLTYPE, {id});
+        if (reply.result != 0 || reply.values.size() < 5) break;
+        types.push_back({reply.values[0], reply.values[1], reply.values[2]});
+        id = reply.values[4];
+    } while (!id.empty() && types.size() < 10000);
+    return types;
+}
+
+bool EngineLink::SetInstallType(const std::string& id) {
+    return Command(CM_SETINSTALLTYPE, {id}).result == 0;
+}
+
+bool EngineLink::SetPassword(const std::string& password) {
+    return Command(CM_SETPASSWORD, {password}).result == 0;
+}
+
+bool EngineLink::PasswordValid() {
+    return Command(CM_ISPASSWORDVALID, {}).result == 0;
+}
+
+void EngineLink::Abort() {
+    Command(CM_ABORTINSTALL, {});
+}
+
+int64_t EngineLink::FreeSpaceKB(const std::string& folder) {
+    const Reply reply = Request(TW_CM_GETFREESPACE, {folder});
+    if (reply.result != 0 || reply.values.empty()) return -1;
+    try {
+        return std::stoll(reply.values[0]);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void EngineLink::Pump() {
+    Command(CM_PARSETEXT, {""});
+}
+
+} // namespace wizard

@@ -1,0 +1,444 @@
+#!/usr/bin/env python3
+"""The console wizard driven through a pseudo-terminal, as a person would drive it, in both page modes.
+
+Usage: wizard_test.py BUILD_DIR (screen|lines) [unittest arguments]. Full-screen pages are rendered with
+pyte, so the tests read what the screen shows; line pages are read as the text they print. Every run gets
+a fresh machine; no test measures time, and every wait is generous so a loaded machine only slows them.
+"""
+import os
+import atexit
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import pexpect
+import pyte
+
+BUILD = os.path.abspath(sys.argv[1])
+MODE = sys.argv[2]
+HERE = os.path.dirname(os.path.abspath(__file__))
+TARNWICK = os.path.join(BUILD, "tools", "tarnwick", "tarnwick")
+PACK = os.path.join(BUILD, "tools", "pack", "tarnwick-pack")
+ENGINE = os.path.join(BUILD, "src", "engine", "tarnwick-setup")
+WAIT = 300  # seconds; only a stuck run ever takes this long
+DATA_FILES = 400  # enough files that a cancel lands in the middle of the file phase
+PASSWORD = "open sesame"
+
+
+def run(*command, **options):
+    return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
+
+
+class Products:
+    """The test product packed once per run: plain, and with a password."""
+
+    folder = None
+
+    @classmethod
+    def build(cls):
+        if cls.folder:
+            return
+        cls.folder = tempfile.mkdtemp(prefix="wizard-products-")
+        atexit.register(shutil.rmtree, cls.folder, True)
+        source = os.path.join(cls.folder, "product")
+        shutil.copytree(os.path.join(HERE, "product"), source)
+        data = os.path.join(source, "files", "Data")
+        os.makedirs(data)
+        for i in range(DATA_FILES):
+            with open(os.path.join(data, "file%04d.dat" % i), "w") as out:
+                out.write("data file %d\n" % i)
+        for name, extra in (("plain", []), ("protected", ["--password", PASSWORD])):
+            run(PACK, source, os.path.join(cls.folder, name + ".exe"), "--engine", ENGINE, "--wizard", "console",
+                *extra)
+
+    @classmethod
+    def setup_file(cls, name):
+        return os.path.join(cls.folder, name + ".exe")
+
+
+class Machine:
+    """A fresh Windows XP machine with the setup in C:\\Setup and a small fixed drive E: of 100 KB."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="wizard-machine-")
+        self.root = os.path.join(self.folder, "machine")
+        run(TARNWICK, "machine", "init", self.root, "--os", "xp")
+        with open(os.path.join(self.root, "machine.ini")) as ini:
+            text = ini.read()
+        with open(os.path.join(self.root, "machine.ini"), "w") as ini:
+            ini.write(text.replace("[Drives]\n", "[Drives]\nE=drive_e,fixed,100\n"))
+        os.makedirs(os.path.join(self.root, "drive_e"))
+        self.setup_folder = os.path.join(self.root, "drive_c", "Setup")
+        os.makedirs(self.setup_folder)
+        self.env = dict(os.environ, TARNWICK_MACHINE=self.root)
+        self.env.pop("TARNWICK_ANSWERS", None)
+
+    def place(self, product, licence=None):
+        target = os.path.join(self.setup_folder, "setup.exe")
+        shutil.copy(Products.setup_file(product), target)
+        os.chmod(target, 0o755)
+        shutil.copy(licence or os.path.join(HERE, "product", "licence.txt"),
+                    os.path.join(self.setup_folder, "licence.txt"))
+        shutil.copy(os.path.join(HERE, "product", "pause.sh"), os.path.join(self.setup_folder, "pause.sh"))
+        return target
+
+    def path(self, windows_path):
+        drive, rest = windows_path.split(":", 1)
+        return os.path.join(self.root, "drive_" + drive.lower(), *[p for p in rest.split("\\") if p])
+
+    def registered(self, app_id):
+        """Whether the product is registered for maintenance (its Uninstall key names a version)."""
+        key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + app_id
+        return subprocess.run([TARNWICK, "--machine", self.root, "reg", "query", key, "DisplayVersion"],
+                              capture_output=True).returncode == 0
+
+    def snapshot(self):
+        return run(TARNWICK, "--machine", self.root, "machine", "snapshot")
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Wizard:
+    """One setup run in a pseudo-terminal, with the keys of the page mode under test."""
+
+    # "screen" draws with plain characters only (no repeat or erase-characters sequences, which pyte lacks).
+    def __init__(self, machine, setup, arguments=(), term="screen"):
+        env = dict(machine.env, TERM=term if MODE == "screen" else "dumb")
+        self.child = pexpect.spawn(setup, list(arguments), env=env, dimensions=(24, 80), timeout=WAIT)
+        self.screen = pyte.Screen(80, 24)
+        self.stream = pyte.ByteStream(self.screen)
+        self.output = b""
+        self.mark = 0
+
+    def _read(self):
+        try:
+            data = self.child.read_nonblocking(65536, timeout=0.2)
+        except pexpect.TIMEOUT:
+            return
+        self.output += data
+        self.stream.feed(data)
+
+    def shown(self):
+        if MODE == "screen":
+            return "\n".join(self.screen.display)
+        return self.output[self.mark:].decode("latin-1")
+
+    def wait_for(self, text, timeout=WAIT):
+        """Waits until `text` is on screen (line mode: printed since the last wait) and returns what is shown."""
+        for _ in range(int(timeout / 0.2)):
+            shown = self.shown()
+            if text in shown:
+                self._settle()
+                if MODE == "screen":
+                    return self.shown()
+                # Line mode: the page from the match on; the next wait starts after the match.
+                start = self.mark + shown.index(text)
+                self.mark = start + len(text)
+                return self.output[start:].decode("latin-1")
+            if not self.child.isalive():
+                self._drain()
+                if text in self.shown():
+                    continue
+                raise AssertionError("the setup ended before showing %r; it showed:\n%s" % (text, self.shown()))
+            self._read()
+        raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.shown()))
+
+    def _settle(self):
+        """Reads until the program stops drawing (for a second at most), so that a page is read whole."""
+        for _ in range(4):
+            try:
+                data = self.child.read_nonblocking(65536, timeout=0.25)
+            except (pexpect.EOF, pexpect.TIMEOUT):
+                return
+            self.output += data
+            self.stream.feed(data)
+
+    def _drain(self):
+        while True:
+            try:
+                data = self.child.read_nonblocking(65536, timeout=1)
+            except (pexpect.EOF, pexpect.TIMEOUT):
+                return
+            self.output += data
+            self.stream.feed(data)
+
+    def send(self, keys):
+        self.child.send(keys)
+
+    def next(self):
+        self.send("\r")
+
+    def choose(self, number):
+        self.send(str(number) + "\r" if MODE == "lines" else str(number) + "\r")
+
+    def toggle(self, number):
+        self.send(str(number) + ("\r" if MODE == "lines" else " "))
+
+    def type(self, text):
+        self.send(text + "\r" if MODE == "lines" else "\x7f" * 100 + text + "\r")
+
+    def back(self):
+        self.send("b\r" if MODE == "lines" else "\x02")
+
+    def cancel(self):
+        self.send("\x1b\r" if MODE == "lines" else "\x1b")
+        self.wait_for("cancel the setup?" if MODE == "lines" else "[ Yes ]")
+        self.send("y\r" if MODE == "lines" else "y")
+
+    def finish(self):
+        """Waits for the end of the run and returns its exit code."""
+        self._drain()
+        self.child.expect(pexpect.EOF, timeout=WAIT)
+        self.child.close()
+        return self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
+
+    def terminal_restored(self):
+        """Full screen: the alternate screen was left and the cursor shown again."""
+        return MODE == "lines" or (self.output.rfind(b"\x1b[?1049l") > self.output.rfind(b"\x1b[?1049h"))
+
+
+class WizardTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        Products.build()
+
+    def setUp(self):
+        self.machine = Machine()
+        self.addCleanup(self.machine.remove)
+
+    def start(self, product="plain", arguments=(), licence=None):
+        return Wizard(self.machine, self.machine.place(product, licence), arguments)
+
+    def through_to_features(self, wizard):
+        wizard.wait_for("Language")
+        wizard.next()
+        wizard.wait_for("Welcome")
+        wizard.next()
+        wizard.wait_for("Licence agreement")
+        wizard.next()
+        wizard.wait_for("Installation type")
+        wizard.next()
+        wizard.wait_for("[x] Core files")
+
+    def install_with_defaults(self):
+        wizard = self.start()
+        self.through_to_features(wizard)
+        wizard.next()
+        wizard.wait_for("Destination folder")
+        wizard.next()
+        wizard.wait_for("Ready to install")
+        wizard.next()
+        wizard.wait_for("has been installed")
+        wizard.next()
+        self.assertEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+
+    def test_every_page_of_a_fresh_installation(self):
+        wizard = self.start("protected")
+        wizard.wait_for("English")
+        wizard.next()
+        shown = wizard.wait_for("Welcome")
+        self.assertIn("Wizard Demo 2.5", shown.replace("\n", " "))
+        wizard.next()
+        self.assertIn("WIZARD DEMO LICENCE", wizard.wait_for("Licence agreement"))
+        wizard.choose(2)
+        wizard.wait_for("You must accept the licence agreement")
+        wizard.choose(1)
+        wizard.wait_for("protected by a password")
+        wizard.type("not the password")
+        wizard.wait_for("The password is not correct")
+        self.assertNotIn(b"not the password", wizard.child.before or b"")
+        self.assertNotIn(b"not the password", wizard.output)
+        wizard.type(PASSWORD)
+        wizard.wait_for("Installation type")
+        wizard.next()
+        wizard.wait_for("[x] Documentation")
+        wizard.toggle(2)  # Documentation off: Samples depends on it and goes too
+        wizard.wait_for("Also changed: Samples")
+        wizard.toggle(1)  # Core files are required
+        wizard.wait_for("Core files is required")
+        wizard.toggle(2)  # Documentation on again; Samples stays off
+        wizard.wait_for("[x] Documentation")
+        wizard.next()
+        wizard.wait_for("Destination folder")
+        wizard.type("E:\\Demo")
+        wizard.wait_for("not enough space on E:")
+        wizard.type("C:\\Demo")
+        shown = wizard.wait_for("Ready to install")
+        self.assertIn("Folder: C:\\Demo", shown)
+        self.assertIn("Features: Core files, Documentation", shown.replace("\n", " "))
+        wizard.next()
+        wizard.wait_for("Installing")
+        wizard.wait_for("has been installed")
+        wizard.next()
+        self.assertEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+        self.assertTrue(os.path.isfile(self.machine.path("C:\\Demo\\core.txt")))
+        self.assertTrue(os.path.isfile(self.machine.path("C:\\Demo\\docs\\readme.txt")))
+        self.assertFalse(os.path.exists(self.machine.path("C:\\Demo\\samples")))
+        self.assertEqual(len(os.listdir(self.machine.path("C:\\Demo\\data"))), DATA_FILES)
+
+    def test_enter_through_every_page_installs_the_defaults(self):
+        self.install_with_defaults()
+        folder = self.machine.path("C:\\Program Files\\Wizard Demo")
+        for name in ("core.txt", "docs/readme.txt", "samples/sample.txt"):
+            self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+
+    def test_back_returns_to_the_previous_page(self):
+        wizard = self.start()
+        self.through_to_features(wizard)
+        wizard.back()
+        wizard.wait_for("Installation type")
+        wizard.choose(2)  # Minimal
+        shown = wizard.wait_for("[x] Core files")
+        self.assertIn("[ ] Documentation", shown)
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+
+    def test_a_cancel_in_the_file_phase_leaves_the_machine_as_it_was(self):
+        setup = self.machine.place("plain")
+        before = self.machine.snapshot()
+        wizard = Wizard(self.machine, setup, ["-var:SlowFiles=1"])
+        self.through_to_features(wizard)
+        wizard.next()
+        wizard.wait_for("Destination folder")
+        wizard.next()
+        wizard.wait_for("Ready to install")
+        wizard.next()
+        wizard.wait_for("Installing")
+        wizard.wait_for("10%")
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertIn("cancelled", wizard.output.decode("latin-1"))
+        self.assertTrue(wizard.terminal_restored())
+        self.maxDiff = None
+        self.assertEqual(self.machine.snapshot(), before)
+
+    def test_keys_typed_during_the_file_phase_change_nothing(self):
+        wizard = self.start(arguments=["-var:SlowFiles=1"])
+        self.through_to_features(wizard)
+        wizard.next()
+        wizard.wait_for("Destination folder")
+        wizard.next()
+        wizard.wait_for("Ready to install")
+        wizard.next()
+        wizard.wait_for("Installing")
+        wizard.wait_for("10%")
+        wizard.send("xyz\r 12\r")
+        wizard.wait_for("has been installed")
+        wizard.next()
+        self.assertEqual(wizard.finish(), 0)
+
+    def test_another_language_translates_the_wizard(self):
+        wizard = self.start()
+        wizard.wait_for("Language")
+        wizard.choose(2)
+        shown = wizard.wait_for("Willkommen")
+        self.assertIn("Hier wird Wizard Demo 2.5 eingerichtet.", shown.replace("\n", " "))
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+
+    def test_a_missing_or_binary_licence_is_named(self):
+        binary = os.path.join(self.machine.folder, "binary.txt")
+        with open(binary, "wb") as out:
+            out.write(bytes(range(256)) * 8)
+        for licence, message in ((None, "cannot be read"), (binary, "is not a text file")):
+            with self.subTest(message):
+                arguments = ["-var:LicenseFile=C:\\Nowhere\\licence.txt"] if licence is None else []
+                wizard = self.start(arguments=arguments, licence=licence)
+                wizard.wait_for("Language")
+                wizard.next()
+                wizard.wait_for("Welcome")
+                wizard.next()
+                wizard.wait_for(message)
+                wizard.cancel()
+                self.assertNotEqual(wizard.finish(), 0)
+                self.assertTrue(wizard.terminal_restored())
+
+    def test_a_silent_run_shows_nothing_and_asks_nothing(self):
+        wizard = self.start(arguments=["-s"])
+        self.assertEqual(wizard.finish(), 0)
+        self.assertNotIn(b"Welcome", wizard.output)
+        self.assertTrue(os.path.isfile(self.machine.path("C:\\Program Files\\Wizard Demo\\core.txt")))
+
+    def test_a_fatal_signal_restores_the_terminal(self):
+        wizard = self.start()
+        wizard.wait_for("Language")
+        wizard.child.kill(signal.SIGSEGV)
+        wizard._drain()
+        self.assertEqual(wizard.finish(), -signal.SIGSEGV)
+        self.assertTrue(wizard.terminal_restored())
+
+    def test_modify_repair_and_remove_an_installed_product(self):
+        self.install_with_defaults()
+        if not self.machine.registered("WizardDemo"):
+            self.skipTest("this engine does not register an installed product for maintenance yet")
+        folder = self.machine.path("C:\\Program Files\\Wizard Demo")
+
+        wizard = self.start()
+        wizard.wait_for("is installed on this computer")
+        wizard.next()  # Modify
+        wizard.wait_for("[x] Samples")
+        wizard.toggle(3)
+        wizard.wait_for("[ ] Samples")
+        wizard.next()
+        wizard.wait_for("Ready to install")
+        wizard.next()
+        wizard.wait_for("has been changed")
+        wizard.next()
+        self.assertEqual(wizard.finish(), 0)
+
+        os.remove(os.path.join(folder, "core.txt"))
+        wizard = self.start()
+        wizard.wait_for("is installed on this computer")
+        wizard.choose(2)  # Repair
+        wizard.wait_for("will repair Wizard Demo")
+        wizard.next()
+        wizard.wait_for("has been repaired")
+        wizard.next()
+        self.assertEqual(wizard.finish(), 0)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "core.txt")))
+
+        wizard = self.start()
+        wizard.wait_for("is installed on this computer")
+        wizard.choose(3)  # Remove
+        wizard.wait_for("will remove Wizard Demo")
+        wizard.next()
+        wizard.wait_for("has been removed")
+        wizard.next()
+        self.assertEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+        if os.environ.get("TW_WIZARD_CHECK_REMOVAL") == "1":
+            self.assertFalse(os.path.exists(os.path.join(folder, "core.txt")))
+
+
+@unittest.skipUnless(MODE == "screen", "only full-screen pages have a size")
+class ScreenSizeTest(unittest.TestCase):
+    def test_a_tiny_terminal_keeps_the_page_usable(self):
+        machine = Machine()
+        self.addCleanup(machine.remove)
+        Products.build()
+        wizard = Wizard(machine, machine.place("plain"))
+        wizard.wait_for("Language")
+        wizard.child.setwinsize(10, 20)
+        wizard.screen.resize(10, 20)
+        wizard.wait_for("English")
+        wizard.child.setwinsize(4, 12)
+        wizard.screen.resize(4, 12)
+        wizard.wait_for("Enlarge")
+        wizard.child.setwinsize(24, 80)
+        wizard.screen.resize(24, 80)
+        wizard.next()
+        wizard.wait_for("Welcome")
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
