@@ -82,8 +82,9 @@ private:
     TtwMainDatabase* database_;
     bool built_ = false;
     TtwFeature* first_ = nullptr;
-    std::unordered_map<std::string, TtwFeature*, TextHash, TextEqual> byID_;
-    std::unordered_map<std::string, std::vector<TtwFeature*>, TextHash, TextEqual> dependents_;
+    // Keyed by views of the features' own IDs, which stay as they are while the operation runs.
+    std::unordered_map<std::string_view, TtwFeature*, TextHash, TextEqual> byID_;
+    std::unordered_map<std::string_view, std::vector<TtwFeature*>, TextHash, TextEqual> dependents_;
 };
 
 // One outermost feature operation on a database: the conditions of the whole tree locked and its index.
@@ -338,27 +339,10 @@ int RefreshList(TtwFeatures& list, TtwFeature* owner) {
     }
 }
 
-// The components of one database by ID (the first of each ID), for the size totals.
-class ComponentIndex {
-public:
-    explicit ComponentIndex(TtwMainDatabase* database) {
-        if (!database || !database->Components) return;
-        for (int i = 0; i < database->Components->Count(); ++i)
-            byID_.try_emplace((*database->Components)[i].ID, &(*database->Components)[i]);
-    }
-    TtwComponent* Find(std::string_view id) const {
-        auto found = byID_.find(id);
-        return found == byID_.end() ? nullptr : found->second;
-    }
-
-private:
-    std::unordered_map<std::string, TtwComponent*, TextHash, TextEqual> byID_;
-};
-
-// The components counted so far in one outermost size total.
+// The components counted so far in one outermost size total, looked up in the database's components.
 struct Count {
-    ComponentIndex components;
-    IdSet counted;
+    const TtwComponents* components;
+    std::unordered_set<const TtwComponent*> counted;
 };
 thread_local Count* currentCount = nullptr;
 
@@ -366,7 +350,7 @@ class CountScope {
 public:
     explicit CountScope(TtwMainDatabase* database) {
         if (currentCount) return;
-        own_.emplace(Count{ComponentIndex(database), {}});
+        own_.emplace(Count{database ? database->Components.get() : nullptr, {}});
         currentCount = &*own_;
     }
     ~CountScope() {
@@ -382,13 +366,11 @@ private:
 };
 
 int64_t OwnComponentsSize(TtwFeature& feature, Count& count) {
+    if (!count.components) return 0;
     int64_t size = 0;
     for (int i = 0; i < CountOf(feature.Components); ++i) {
-        const std::string& id = (*feature.Components)[i].ID;
-        if (count.counted.contains(id)) continue;
-        TtwComponent* component = count.components.Find(id);
-        if (!component || !component->IsEnabled()) continue;
-        count.counted.insert(id);
+        TtwComponent* component = count.components->FindComponent((*feature.Components)[i].ID);
+        if (!component || !component->IsEnabled() || !count.counted.insert(component).second) continue;
         size += component->Size;
     }
     return size;

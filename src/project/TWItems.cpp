@@ -93,4 +93,27 @@ TW_XML_CLASS_WITHOUT_PROPERTIES(TtwShortcuts, xml::TXMLObjectList)
 TW_XML_CLASS_WITHOUT_PROPERTIES(TtwRunApps, xml::TXMLObjectList)
 TW_XML_CLASS_WITHOUT_PROPERTIES(TtwComponents, xml::TXMLObjectList)
 
+const TtwComponents::IDIndex& TtwComponents::CurrentIndex() const {
+    if (index_.indexed < 0 || index_.rearrangements != Rearrangements()) {
+        index_.byID.clear();
+        index_.indexed = 0;
+        index_.rearrangements = Rearrangements();
+    }
+    for (; index_.indexed < Count(); ++index_.indexed) {
+        TtwComponent& component = (*this)[index_.indexed];
+        index_.byID.try_emplace(component.ID, &component);
+    }
+    return index_;
+}
+
+TtwComponent* TtwComponents::FindComponent(std::string_view id) const {
+    auto found = CurrentIndex().byID.find(id);
+    if (found == index_.byID.end()) return nullptr;
+    if (SameText(found->second->ID, id)) return found->second;
+    // Renamed since it was indexed: index the list afresh.
+    InvalidateIndex();
+    found = CurrentIndex().byID.find(id);
+    return found == index_.byID.end() ? nullptr : found->second;
+}
+
 } // namespace tw::project

@@ -2,9 +2,13 @@
 // programs to run.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "platform/AsciiCase.h"
 #include "project/TWConditions.h"
 
 namespace tw::project {
@@ -158,6 +162,24 @@ class TtwComponents : public xml::TXMLListOf<TtwComponent> {
 
 public:
     using TXMLListOf::TXMLListOf;
+
+    // The first component with the ID, ignoring case, whether enabled or not. Looked up through an index of
+    // the IDs that lasts while the list is only appended to; a component whose ID changes after it was
+    // looked up once needs InvalidateIndex().
+    TtwComponent* FindComponent(std::string_view id) const;
+    void InvalidateIndex() const { index_.indexed = -1; }
+
+private:
+    // The first component of each ID for the items [0, indexed) as the list stood after `rearrangements`
+    // changes; appended items are added at the next lookup.
+    struct IDIndex {
+        uint64_t rearrangements = 0;
+        int indexed = -1;
+        std::unordered_map<std::string, TtwComponent*, TextHash, TextEqual> byID;
+    };
+    const IDIndex& CurrentIndex() const;
+
+    mutable IDIndex index_;
 };
 
 } // namespace tw::project

@@ -215,6 +215,24 @@ TEST_F(Features, SizesCountEachComponentOncePerTotal) {
     EXPECT_EQ(GetSelectionSize(database), 120) << "without features, every component";
 }
 
+TEST_F(Features, SizesFollowChangesOfTheComponentList) {
+    Load("<components><component id=\"x\" size=\"100\"/><component id=\"y\" size=\"20\"/></components>" +
+         Subs(F("A", "", Components("xyz"))));
+    SetFeature(database, "A", true);
+    EXPECT_EQ(GetSelectionSize(database), 120);
+    TtwComponent& z = database.Components->AddNew();
+    z.ID = "z";
+    z.Size = 3;
+    EXPECT_EQ(GetSelectionSize(database), 123) << "an appended component";
+    database.Components->Delete(0);
+    EXPECT_EQ(GetSelectionSize(database), 23) << "a deleted one";
+    (*database.Components)[0].ID = "w";
+    EXPECT_EQ(GetSelectionSize(database), 3) << "a renamed one no longer answers to its old ID";
+    database.Components->InvalidateIndex();
+    (*database.Components)[0].ID = "x";
+    EXPECT_EQ(GetSelectionSize(database), 23) << "renamed after the index was dropped";
+}
+
 // App depends on its sub-feature Lib; App's required sub-feature Core depends on App.
 const std::string kEndlessCascade = Subs(
     F("App", "", Subs(F("Core", "required=\"1\"", Depends(Ref("App"))) + F("Lib")) + Depends(Ref("Lib"))));
