@@ -8,15 +8,20 @@ function(tw_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# tw_add_test_suite(NAME SOURCES... DEPENDS...): a GoogleTest executable registered with CTest.
+# tw_add_test_suite(NAME SOURCES... DEPENDS... [TIMEOUT SECONDS]): a GoogleTest executable registered with
+# CTest; TIMEOUT gives each of its tests a limit of its own instead of ctest's default.
 # Tests find the sources, the shared fixtures and the built tools through TW_SOURCE_DIR and TW_BINARY_DIR.
 function(tw_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tw_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  if(ARG_TIMEOUT)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  endif()
 endfunction()
 
 # tw_add_fuzzer(NAME SOURCES... DEPENDS...): a libFuzzer target. Outside the fuzz preset it is linked with a
