@@ -28,21 +28,6 @@ namespace {
 
 enum class TOutcome { done, skipped, failed };
 
-// An item's parameter block, released however the item ends.
-class TItemBlock {
-public:
-    TItemBlock(TItemEvents& events, const std::vector<TtwParamValue>& values)
-        : events_(events), number_(events.CreateBlock(values)) {}
-    ~TItemBlock() { events_.ReleaseBlock(number_); }
-    TItemBlock(const TItemBlock&) = delete;
-    TItemBlock& operator=(const TItemBlock&) = delete;
-    int Number() const { return number_; }
-
-private:
-    TItemEvents& events_;
-    int number_;
-};
-
 std::string LanguageString(TtwContext package, std::string_view name) {
     return project::ParseText(package, "[" + std::string(name) + "]");
 }
