@@ -1,6 +1,8 @@
-// The main thread's queue: a locked list of calls; Send waits on its own flag until the main thread ran it.
+// The main thread's queue: a locked list of calls. The main thread waits on one condition for calls to
+// come; a sender waits on another for its own call to have run, so that neither wakes the other in vain.
 #include "platform/MessageQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,10 +15,11 @@ namespace {
 
 struct Queue {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable queued;   // the main thread's wait for calls
+    std::condition_variable answered; // the senders' wait for their calls to have run
     std::deque<QueuedCall> calls;
-    std::thread::id mainThread;
-    bool mainThreadSet = false;
+    // Read by every event of the worker: no lock, so that the two threads do not meet on the mutex.
+    std::atomic<std::thread::id> mainThread;
 };
 
 Queue& TheQueue() {
@@ -27,17 +30,16 @@ Queue& TheQueue() {
 } // namespace
 
 void SetMainThread() {
-    Queue& queue = TheQueue();
-    std::lock_guard lock(queue.mutex);
-    queue.mainThread = std::this_thread::get_id();
-    queue.mainThreadSet = true;
+    TheQueue().mainThread = std::this_thread::get_id();
 }
 
 bool IsMainThread() {
     Queue& queue = TheQueue();
-    std::lock_guard lock(queue.mutex);
-    if (!queue.mainThreadSet) queue.mainThread = std::this_thread::get_id(), queue.mainThreadSet = true;
-    return queue.mainThread == std::this_thread::get_id();
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id main = queue.mainThread.load();
+    // The first thread that asks becomes the main thread, unless one was set.
+    if (main == std::thread::id() && queue.mainThread.compare_exchange_strong(main, self)) return true;
+    return main == self;
 }
 
 void PostToMainThread(QueuedCall call) {
@@ -46,20 +48,23 @@ void PostToMainThread(QueuedCall call) {
         std::lock_guard lock(queue.mutex);
         queue.calls.push_back(std::move(call));
     }
-    queue.changed.notify_all();
+    queue.queued.notify_all();
 }
 
 void SendToMainThread(const QueuedCall& call) {
     if (IsMainThread()) return call();
     Queue& queue = TheQueue();
-    bool done = false;
+    bool done = false; // lives on the sender's stack: the main thread touches it only under the lock
     PostToMainThread([&] {
         call();
-        std::lock_guard lock(queue.mutex);
-        done = true;
+        {
+            std::lock_guard lock(queue.mutex);
+            done = true;
+        }
+        queue.answered.notify_all();
     });
     std::unique_lock lock(queue.mutex);
-    queue.changed.wait(lock, [&] { return done; });
+    queue.answered.wait(lock, [&] { return done; });
 }
 
 bool ProcessMessages() {
@@ -70,15 +75,14 @@ bool ProcessMessages() {
         calls.swap(queue.calls);
     }
     for (auto& call : calls) call();
-    queue.changed.notify_all(); // senders waiting for their call
     return !calls.empty();
 }
 
 bool WaitForMessages(uint32_t milliseconds) {
     Queue& queue = TheQueue();
     std::unique_lock lock(queue.mutex);
-    return queue.changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                  [&] { return !queue.calls.empty(); });
+    return queue.queued.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                 [&] { return !queue.calls.empty(); });
 }
 
 } // namespace tw::platform
