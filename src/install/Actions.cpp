@@ -349,18 +349,21 @@ void TInstallActions::DropLast() {
     Delete(Count() - 1);
 }
 
-void TInstallActions::ForceFolders(std::string_view path, bool log, std::string_view cmpID) {
+bool TInstallActions::ForceFolders(std::string_view path, bool log, std::string_view cmpID) {
     const std::string folder = system::RemoveBackslash(path);
-    if (folder.size() <= 2 || platform::DirectoryExists(folder)) return;
+    if (folder.size() <= 2) return false;
+    if (platform::DirectoryExists(folder)) return true;
     const std::string parent = system::ExtractFileDir(folder);
-    if (parent == folder) return;
+    if (parent == folder) return false;
     ForceFolders(parent, log, cmpID);
     // Recorded before it is made, so that a record exists for every change; dropped when nothing was made.
     TInstallFolder& action = AddAction<TInstallFolder>(cmpID);
     action.Folder = folder;
     action.Log = log;
     WriteAhead(action);
-    if (!platform::CreateDirectory(folder)) DropLast();
+    if (platform::CreateDirectory(folder)) return true;
+    DropLast();
+    return false;
 }
 
 void TInstallActions::ForceRegistryKeys(std::string_view key, bool log, std::string_view cmpID) {

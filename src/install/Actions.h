@@ -194,8 +194,9 @@ public:
     // index, so an action's FileName must not change once the action has been looked up.
     TInstallFile* FindFile(std::string_view path) const;
     // Creates every missing folder of the path, parents first, and records each one it creates; `log` says
-    // whether the installation log lists them.
-    void ForceFolders(std::string_view path, bool log, std::string_view cmpID);
+    // whether the installation log lists them. True when the folder was found or made; false when it was
+    // not made, or the path is too short to tell (a drive).
+    bool ForceFolders(std::string_view path, bool log, std::string_view cmpID);
     // The same for registry keys.
     void ForceRegistryKeys(std::string_view key, bool log, std::string_view cmpID);
     // Undoes every action from the last to the first (passing over those marked DontRollback) and empties

@@ -335,7 +335,9 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
     // The same file again in one run: the copy staged before goes into place first.
     if (TInstallJournal* journal = actions_.Journal(); journal && journal->IsPlacePending(dest))
         journal->Flush();
-    if (platform::FileExists(dest)) {
+    // One look-up tells a file, a folder or nothing at the destination.
+    const uint32_t found = platform::GetFileAttributes(dest);
+    if (found != platform::INVALID_FILE_ATTRIBUTES && !(found & platform::FILE_ATTRIBUTE_DIRECTORY)) {
         existedBefore_ = true;
         if (flags.Contains(project::dont_overwrite) && !flags.Contains(project::reg_font)) skip = true;
         if (host_.IsProtectedFile(dest)) skip = true;
@@ -354,7 +356,7 @@ int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attr
     }
     if (skip) return SkipFile(source, dest, size, block.Number());
     currentBlock_ = 0;
-    const int answer = WriteFile(dest, info);
+    const int answer = WriteFile(dest, info, found == platform::INVALID_FILE_ATTRIBUTES);
     if (answer == 1) {
         // FileEnd sends the closing event with the same values; the block lives until then.
         currentBlock_ = host_.CreateBlock(FileBlock(currentFile_, size, date, attributes, 0));
@@ -406,15 +408,16 @@ bool TFilePhase::CountShared(const std::string& path) {
 // The destination's folder is created (and recorded); 0, or -1 when it cannot be.
 int TFilePhase::CreateFolder(const std::string& dest) {
     currentFile_ = dest;
-    actions_.ForceFolders(system::ExtractFileDir(dest), !item_->Flags.Contains(project::dont_log),
-                          component_->ID);
-    if (system::DirectoryExists(system::ExtractFileDir(dest))) return 0;
+    const std::string folder = system::ExtractFileDir(dest);
+    if (actions_.ForceFolders(folder, !item_->Flags.Contains(project::dont_log), component_->ID) ||
+        system::DirectoryExists(folder))
+        return 0;
     system::ShowError(Format(LanguageString(Context(), "Strings.11"), system::ExtractFileName(dest)));
     host_.AbortInstall();
     return -1;
 }
 
-int TFilePhase::WriteFile(std::string& dest, const project::TtwFileInfo* info) {
+int TFilePhase::WriteFile(std::string& dest, const project::TtwFileInfo* info, bool vacant) {
     const TtwFlags flags = item_->Flags;
     if (CreateFolder(dest) != 0) return -1;
     if (flags.Contains(project::reg_font)) {
@@ -432,8 +435,7 @@ int TFilePhase::WriteFile(std::string& dest, const project::TtwFileInfo* info) {
         return 1;
     }
     TInstallJournal* journal = actions_.Journal();
-    if (journal && !platform::FileExists(dest) && !system::ExtractFileName(dest).empty() &&
-        !platform::DirectoryExists(dest)) {
+    if (journal && vacant && !system::ExtractFileName(dest).empty()) {
         // A new file is written under a name of the journal and moved into place once its record is
         // durable, so the records of many files are flushed together.
         TInstallFile& file = actions_.AddAction<TInstallFile>(component_->ID);

@@ -79,7 +79,8 @@ private:
     bool SkipNewerFile(const std::string& dest);
     int SkipFile(const std::string& source, const std::string& dest, int64_t size, int block);
     int CreateFolder(const std::string& dest);
-    int WriteFile(std::string& dest, const project::TtwFileInfo* info);
+    // `vacant`: nothing, neither file nor folder, was found at the destination.
+    int WriteFile(std::string& dest, const project::TtwFileInfo* info, bool vacant);
     bool CountShared(const std::string& path);
     int ProgressOfWrite(uint32_t bytes, const std::string& path);
     project::TtwContext Context() const;
