@@ -17,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Fault.h"
 
 namespace tw::platform {
@@ -91,6 +93,7 @@ private:
     int unflushed_ = 0;
     int64_t staged_ = 0;
     std::vector<std::pair<std::string, std::string>> pending_; // staged name, destination
+    std::unordered_set<std::string, TextHash, TextEqual> pendingDestinations_;
 };
 
 } // namespace tw::install
