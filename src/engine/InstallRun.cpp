@@ -177,11 +177,14 @@ bool RunOnWorker(const std::function<bool()>& work) {
             result = false;
         }
         done = true;
-        platform::PostToMainThread([] {});
+        platform::PostToMainThread([] {}); // ends the main thread's wait below
     });
+    // Every call the worker queues, and its end, wake the main thread, so it does not wake to poll: a
+    // wake per millisecond would cost as much as the events of the files. The bound is a safety net.
+    constexpr uint32_t kIdleWaitMilliseconds = 100;
     while (!done) {
         platform::ProcessMessages();
-        platform::WaitForMessages(1);
+        platform::WaitForMessages(kIdleWaitMilliseconds);
     }
     worker.join();
     platform::ProcessMessages();
