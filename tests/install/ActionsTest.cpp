@@ -188,16 +188,21 @@ TEST_F(RecordFile9xTest, ScheduledReplacementsWaitForTheRestart) {
 class ForceTest : public InstallTest {};
 
 TEST_F(ForceTest, FoldersRecordOnlyTheLevelsTheyCreateParentsFirst) {
-    actions.ForceFolders("C:\\Program Files\\App\\bin\\x86\\", true, "core");
+    EXPECT_TRUE(actions.ForceFolders("C:\\Program Files\\App\\bin\\x86\\", true, "core"));
     ASSERT_EQ(actions.Count(), 3);
     EXPECT_EQ(dynamic_cast<TInstallFolder&>(actions[0]).Folder, "C:\\Program Files\\App");
     EXPECT_EQ(dynamic_cast<TInstallFolder&>(actions[2]).Folder, "C:\\Program Files\\App\\bin\\x86");
     EXPECT_TRUE(platform::DirectoryExists("C:\\Program Files\\App\\bin\\x86"));
-    actions.ForceFolders("C:\\Program Files\\App\\bin\\x64", false, "core");
+    EXPECT_TRUE(actions.ForceFolders("C:\\Program Files\\App\\bin\\x86", true, "core")); // already there
+    EXPECT_TRUE(actions.ForceFolders("C:\\Program Files\\App\\bin\\x64", false, "core"));
     ASSERT_EQ(actions.Count(), 4);
     EXPECT_FALSE(actions[3].Log); // recorded for rollback, not listed in the log
-    actions.ForceFolders("Q:\\NoDrive\\x", true, "core");
+    EXPECT_FALSE(actions.ForceFolders("Q:\\NoDrive\\x", true, "core"));
     EXPECT_EQ(actions.Count(), 4); // nothing made, nothing recorded
+    ASSERT_TRUE(platform::CreateFile("C:\\Program Files\\App\\file", platform::GENERIC_WRITE, 0,
+                                     platform::CREATE_NEW));
+    EXPECT_FALSE(actions.ForceFolders("C:\\Program Files\\App\\file", true, "core")); // a file in the way
+    EXPECT_EQ(actions.Count(), 4);
 }
 
 TEST_F(ForceTest, RegistryKeysRecordOnlyTheLevelsTheyCreate) {
