@@ -293,6 +293,9 @@ TEST_F(FilePhaseTest, AFontIsInstalledWhereItsNameIsRegisteredAndRolledBack) {
         {"registered under another file", "oldsans.ttf", "oldsans.ttf", glyphs, true, "oldsans.ttf",
          "oldsans.ttf"},
         {"another file of the same name", "", "sans.ttf", glyphs, true, "sans0.ttf", "sans0.ttf"},
+        {"registered, its file missing", "oldsans.ttf", "", glyphs, true, "oldsans.ttf", "oldsans.ttf"},
+        {"registered with its full path", "C:\\WINDOWS\\Fonts\\oldsans.ttf", "oldsans.ttf", glyphs, true,
+         "oldsans.ttf", "oldsans.ttf"},
         {"not a font", "", "", "no glyphs", false, "", ""},
     };
     for (const Case& c : cases) {
