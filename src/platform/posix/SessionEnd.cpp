@@ -19,6 +19,7 @@
 
 #include "platform/MessageQueue.h"
 #include "platform/Registry.h"
+#include "platform/WinError.h"
 #include "platform/posix/Machine.h"
 
 namespace tw::platform {
