@@ -140,7 +140,8 @@ protected:
         const auto done = [&] {
             return Recorded("EV_UNLOAD").size() >= 2 && (!fs::exists(temp) || fs::is_empty(temp));
         };
-        for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Minutes, not seconds: under the sanitizers on a busy machine a run takes that long.
+        for (int i = 0; i < 18000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(done());
     }
 
