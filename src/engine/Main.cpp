@@ -315,8 +315,11 @@ private:
         if (!RunApplicationsBeforeDialogs()) return;
         state_.Services.StartInstallLog();
         if (!state_.Resuming && !WizardAndPackages(installMode)) return;
+        // Only prepared packages have their plug-ins on disk: an uninstallation prepares none beyond the
+        // first, whose plug-ins are loaded already.
         for (int i = 1; i < database_.Packages->Count(); ++i)
-            state_.Plugins.LoadPackagePlugins((*database_.Packages)[i]);
+            if ((*database_.Packages)[i].Prepared)
+                state_.Plugins.LoadPackagePlugins((*database_.Packages)[i]);
         if (state_.Aborted) return;
         rollbackDecided_ = true;
         rollbackEnabled_ = !GetVariableBool(&database_, "DisableRollback", false);

@@ -2,6 +2,7 @@
 // the requirements and the choice of components.
 #include "engine/RunConfiguration.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -185,6 +186,10 @@ void DelegateMaintenance(TtwRunState& state) {
         platform::ShellExecuteInfo info;
         info.file = system::AddBackslash(folder) + file;
         info.parameters = state.RepairMode ? "-r" : "-c";
+        // A silent maintenance run stays silent in the setup it is handed to.
+        if (std::any_of(state.Arguments.begin(), state.Arguments.end(),
+                        [](const std::string& argument) { return IsSwitch(argument, "s"); }))
+            info.parameters += " -s";
         info.show = 5; // SW_SHOW
         platform::ShellExecuteEx(info);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));

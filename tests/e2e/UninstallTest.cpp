@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -73,15 +75,17 @@ protected:
         test::WriteHostFile(machine.Folder() + "/recorder.commands", commands);
     }
 
-    // Runs a program of the machine by its Windows path.
-    test::ProgramResult RunOnMachine(const std::string& windowsPath, const Lines& arguments) {
+    // Runs a program of the machine (or of the other machine folder given) by its Windows path.
+    test::ProgramResult RunOnMachine(const std::string& windowsPath, const Lines& arguments,
+                                     const std::string& machineFolder = "") {
+        const std::string on = machineFolder.empty() ? machine.Folder() : machineFolder;
         std::string relative = windowsPath.substr(3);
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        const std::string host = machine.HostPath(relative);
+        const std::string host = on + "/drive_c/" + relative;
         if (fs::exists(host)) fs::permissions(host, fs::perms::owner_exec, fs::perm_options::add);
         return test::RunProgram(host, arguments,
-                                {{"TARNWICK_MACHINE", machine.Folder()},
-                                 {"TW_RECORDER_LOG", machine.Folder() + "/recorder.log"},
+                                {{"TARNWICK_MACHINE", on},
+                                 {"TW_RECORDER_LOG", on + "/recorder.log"},
                                  {"TW_RECORDER_SCRIPT", machine.Folder() + "/recorder.script"},
                                  {"TW_RECORDER_COMMANDS", machine.Folder() + "/recorder.commands"}});
     }
@@ -89,9 +93,17 @@ protected:
         return RunOnMachine("C:\\Setup\\" + name, arguments);
     }
 
-    // The registered quiet command, split into the program and its arguments, as Windows would run it.
-    test::ProgramResult RunRegistered(const std::string& appID, const std::string& value) {
-        const std::string command = system::ReadRegString(kUninstallKey + appID, value, "");
+    // A registered command, split into the program and its arguments, as Windows would run it; with more
+    // arguments after them.
+    test::ProgramResult RunRegistered(const std::string& appID, const std::string& value,
+                                      const Lines& more = {}, const std::string& machineFolder = "") {
+        std::string command = system::ReadRegString(kUninstallKey + appID, value, "");
+        if (!machineFolder.empty()) {
+            command =
+                test::RunTarnwick({"--machine", machineFolder, "reg", "query", kUninstallKey + appID, value})
+                    .out;
+            if (!command.empty() && command.back() == '\n') command.pop_back();
+        }
         Lines words;
         for (std::size_t at = 0; at < command.size();) {
             if (command[at] == ' ') {
@@ -107,17 +119,62 @@ protected:
             }
         }
         if (words.empty()) return {};
-        return RunOnMachine(words[0], Lines(words.begin() + 1, words.end()));
+        words.insert(words.end(), more.begin(), more.end());
+        return RunOnMachine(words[0], Lines(words.begin() + 1, words.end()), machineFolder);
+    }
+
+    // The recorder's lines with the text.
+    Lines Recorded(const std::string& text) {
+        Lines lines;
+        std::istringstream in(test::ReadHostFile(machine.Folder() + "/recorder.log"));
+        for (std::string line; std::getline(in, line);)
+            if (line.find(text) != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+
+    // A repair or an add/remove run started from the maintenance copy is handed to the setup file, which
+    // goes on after the registered command has returned: it is done when it has unloaded its plug-ins too
+    // and the temporary folders of both runs are gone.
+    void WaitForTheHandedOverRun() {
+        const fs::path temp = machine.HostPath("Documents and Settings/User/Local Settings/Temp");
+        const auto done = [&] {
+            return Recorded("EV_UNLOAD").size() >= 2 && (!fs::exists(temp) || fs::is_empty(temp));
+        };
+        // Minutes, not seconds: under the sanitizers on a busy machine a run takes that long.
+        for (int i = 0; i < 18000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(done());
     }
 
     // The maintenance copy deletes itself (and the folders left for it) after it has ended.
-    void WaitUntilGone(const std::string& relative) {
-        for (int i = 0; i < 1000 && fs::exists(machine.HostPath(relative)); ++i)
+    void WaitUntilGone(const std::string& relative, const std::string& machineFolder = "") {
+        const std::string host =
+            machineFolder.empty() ? machine.HostPath(relative) : machineFolder + "/drive_c/" + relative;
+        for (int i = 0; i < 1000 && fs::exists(host); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(fs::exists(machine.HostPath(relative))) << relative;
+        EXPECT_FALSE(fs::exists(host)) << relative;
     }
 
     std::string Snapshot() { return test::MachineSnapshot(machine.Folder()); }
+
+    // A fresh machine of its own with the setup file of this one; its folder.
+    std::string OtherMachine() {
+        const std::string folder = test::MakeTempFolder();
+        folders_.push_back(folder);
+        const std::string other = folder + "/machine";
+        EXPECT_EQ(test::RunTarnwick({"machine", "init", other}).exitCode, 0);
+        fs::create_directories(other + "/drive_c/Setup");
+        fs::copy_file(machine.HostPath("Setup/setup.exe"), other + "/drive_c/Setup/setup.exe");
+        return other;
+    }
+
+    // Another machine on which the setup file installed silently, with the recorder's present rules
+    // choosing the features; its folder.
+    std::string FreshInstall() {
+        const std::string other = OtherMachine();
+        const test::ProgramResult result = RunOnMachine("C:\\Setup\\setup.exe", {"/s"}, other);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return other;
+    }
 
     test::TempMachine machine;
     std::vector<std::string> folders_;
@@ -140,8 +197,8 @@ TEST_F(ProductLife, InstallThenUninstallThroughTheRegisteredCommand) {
     EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
 }
 
-// Three features, the third one deselected in the wizard, and a password that the wizard also kept in a
-// variable of its own.
+// Three features, each with a component of its own: a file and an INI key, a file and a registry value
+// that takes the variable Color, a file and a shortcut.
 std::string FeaturesProject() {
     return "<tw2project><variables><var name='AppID' value='Demo'/><var name='AppName' value='Demo App'/>"
            "<var name='AppVersion' value='1.0'/><var name='CompanyName' value='Korvane'/>"
@@ -152,15 +209,134 @@ std::string FeaturesProject() {
            "</packages><features><feature id='F1'><components><component id='Core'/></components></feature>"
            "<feature id='F2'><components><component id='Extra'/></components></feature>"
            "<feature id='F3'><components><component id='Docs'/></components></feature></features>"
-           "<components><component id='Core'><files><file src='readme.txt' "
-           "dst='readme.txt'/></files></component>"
-           "<component id='Extra'><files><file src='extra.txt' dst='extra\\extra.txt'/></files></component>"
-           "<component id='Docs'><files><file src='guide.txt' dst='docs\\guide.txt'/></files></component>"
-           "</components></tw2project>";
+           "<components><component id='Core'><files><file src='readme.txt' dst='readme.txt'/></files>"
+           "<inifiles><ini file='%InstallPath%\\demo.ini' section='Main' param='Path' value='%InstallPath%'/>"
+           "</inifiles></component>"
+           "<component id='Extra'><files><file src='extra.txt' dst='extra\\extra.txt'/></files>"
+           "<registry><reg key='HKLM\\Software\\Korvane\\Demo' param='Color' value='%Color%'/></registry>"
+           "</component>"
+           "<component id='Docs'><files><file src='guide.txt' dst='docs\\guide.txt'/></files>"
+           "<shortcuts><shortcut name='%ProgramsMenu%\\Korvane\\Guide' "
+           "cmdline='%InstallPath%\\docs\\guide.txt'/>"
+           "</shortcuts></component></components></tw2project>";
 }
 
 const std::map<std::string, std::string> kFeatureFiles = {{"files/Extra/extra.txt", "extra"},
                                                           {"files/Docs/guide.txt", "guide"}};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The distinct entries of an installation log, each as "[section] key=value", sorted: the order in which the
+// runs wrote them means nothing, and a repair appends the lines of the append-mode sections ("CopyFiles",
+// "CreateDirs") once more.
+Lines LogEntries(const std::string& text) {
+    Lines entries;
+    std::istringstream in(text);
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (line.front() == '[')
+            section = line;
+        else
+            entries.push_back(section + " " + line);
+    }
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    return entries;
+}
+
+// The lines of a snapshot difference that do not mention the text.
+std::string Without(const std::string& difference, const std::string& text) {
+    std::string kept;
+    std::istringstream in(difference);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) == std::string::npos) kept += line + "\n";
+    return kept;
+}
+
+// Three features installed, one removed in an add/remove run, added back in another, then a repair: after
+// each run the machine holds what a fresh install of the same selection leaves on a second machine. What
+// legitimately differs: the order of the log's entries and the lines a repair appends again (the logs are
+// compared as sets of entries), and the bytes of the shell link, which records its target's file times
+// (its fields are compared instead).
+TEST_F(ProductLife, AddRemoveAndRepairLeaveWhatAFreshInstallOfTheSelectionLeaves) {
+    Build(FeaturesProject(), kFeatureFiles);
+    const std::string log = "Program Files/Korvane/Demo/install.log";
+    const std::string link = "C:\\Documents and Settings\\User\\Start Menu\\Programs\\Korvane\\Guide.lnk";
+    const auto linkFields = [&](const std::string& machineFolder) {
+        return test::RunTarnwick({"--machine", machineFolder, "lnk", "show", link}).out;
+    };
+    const auto expectAsFresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::string other = FreshInstall();
+        EXPECT_EQ(LogEntries(test::ReadHostFile(machine.HostPath(log))),
+                  LogEntries(test::ReadHostFile(other + "/drive_c/" + log)));
+        EXPECT_EQ(linkFields(machine.Folder()), linkFields(other));
+        const std::string difference = test::SnapshotDifference(test::MachineSnapshot(other), Snapshot());
+        EXPECT_EQ(Without(Without(difference, "\\install.log "), "\\Guide.lnk "), "");
+    };
+    Recorder("");
+    ASSERT_EQ(Install().exitCode, 0);
+    Recorder("* EV_SHOWDIALOGS commands\n", "CM_SETFEATURESTATE s:F2 i:0\n");
+    ASSERT_EQ(Install({"/c", "/s"}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Korvane/Demo/extra/extra.txt")));
+    expectAsFresh("the second feature removed");
+    Recorder("* EV_SHOWDIALOGS commands\n", "CM_SETFEATURESTATE s:F2 i:1\n");
+    ASSERT_EQ(Install({"/c", "/s"}).exitCode, 0);
+    expectAsFresh("the second feature added back");
+    Recorder("");
+    ASSERT_EQ(Install({"/r", "/s"}).exitCode, 0);
+    expectAsFresh("repaired");
+}
+
+// Silent maintenance through the registered commands follows the choices stored at the installation: a
+// stored variable changed by hand reaches the repair, a feature dropped from the stored list is removed by
+// the add/remove run, and the removal takes the stored settings with it. None of them shows a box.
+TEST_F(ProductLife, SilentMaintenanceRunsFollowTheStoredSettings) {
+    Build(FeaturesProject(), kFeatureFiles);
+    Recorder("");
+    ASSERT_EQ(Install().exitCode, 0);
+    const std::string folder = "Program Files/Korvane/Demo/";
+    const std::string settings = machine.HostPath(folder + "install.sss");
+    const std::string values = "HKLM\\Software\\Korvane\\Demo";
+    ASSERT_EQ(system::ReadRegString(values, "Color", ""), "blue");
+    const std::size_t boxes = platform::ReadMessageBoxTranscript().size();
+    const std::string silent = "Recorder sent CM_GETVARIABLE = 0 -> s:\"1\"";
+    Recorder("* EV_START commands\n", "CM_GETVARIABLE s:SilentMode\n");
+
+    test::WriteHostFile(settings, Replaced(test::ReadHostFile(settings), "\"blue\"", "\"red\""));
+    fs::remove(machine.HostPath(folder + "readme.txt"));
+    fs::remove(machine.Folder() + "/recorder.log");
+    EXPECT_EQ(RunRegistered("Demo", "UninstallString", {"/r", "/s"}).exitCode, 0);
+    WaitForTheHandedOverRun();
+    EXPECT_EQ(Recorded("CM_GETVARIABLE"), Lines{silent});
+    EXPECT_TRUE(fs::exists(machine.HostPath(folder + "readme.txt"))) << "repaired";
+    EXPECT_EQ(system::ReadRegString(values, "Color", ""), "red");
+
+    const std::string stored = test::ReadHostFile(settings);
+    const std::size_t docs = stored.find("<feature id=\"F3\"");
+    ASSERT_NE(docs, std::string::npos) << stored;
+    test::WriteHostFile(settings, std::string(stored).erase(docs, stored.find('>', docs) + 1 - docs));
+    fs::remove(machine.Folder() + "/recorder.log");
+    EXPECT_EQ(RunRegistered("Demo", "UninstallString", {"/c", "/s"}).exitCode, 0);
+    WaitForTheHandedOverRun();
+    EXPECT_EQ(Recorded("CM_GETVARIABLE"), Lines{silent});
+    EXPECT_FALSE(fs::exists(machine.HostPath(folder + "docs/guide.txt"))) << "the dropped feature is removed";
+    EXPECT_TRUE(fs::exists(machine.HostPath(folder + "extra/extra.txt")));
+    Lines features;
+    system::ReadIniSection("C:\\Program Files\\Korvane\\Demo\\install.log", "InstalledFeature", features);
+    EXPECT_EQ(features, (Lines{"F1", "F2"}));
+
+    EXPECT_EQ(RunRegistered("Demo", "QuietUninstallString").exitCode, 0);
+    WaitUntilGone("Program Files/Korvane");
+    const auto shown = platform::ReadMessageBoxTranscript();
+    EXPECT_EQ(shown.size(), boxes) << "silent runs show no box: " << shown.back().text;
+}
 
 TEST_F(ProductLife, TheRegistrationHoldsTheProductsValuesAndItsChoicesWithoutThePassword) {
     Build(FeaturesProject(), kFeatureFiles, "setup.exe", {"--password", "pw123"});
@@ -257,12 +433,6 @@ TEST_F(ProductLife, ALibrarySharedByTwoProductsStaysUntilTheLastOneIsRemoved) {
               "+C:\\Program Files\\Common Files\\Korvane\\ dir ----\n");
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 TEST_F(ProductLife, AForeignOrDamagedLogRemovesNothingItDoesNotName) {
     Build(DemoProject());
     ASSERT_EQ(Install().exitCode, 0);
@@ -298,6 +468,86 @@ TEST_F(ProductLife, AForeignOrDamagedLogRemovesNothingItDoesNotName) {
               "C:\\Program Files\\Korvane\\Demo")
         << "the value whose section was gone stays";
     EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Korvane/Demo/readme.txt")));
+}
+
+// Hand-edited and damaged logs, each on a machine of its own: the removal ends cleanly, removes nothing
+// that was there before the installation and nothing outside the machine, and what the log no longer names
+// stays (the lines of the snapshot difference that mention one of the texts listed).
+TEST_F(ProductLife, DamagedLogsRemoveNothingTheyDoNotName) {
+    Build(DemoProject());
+    const std::string outside = test::MakeTempFolder();
+    folders_.push_back(outside);
+    const auto offTheMachine = [&](std::string log) {
+        const std::pair<const char*, std::string> entries[] = {
+            {"[Core.CopyFiles]\r\n",
+             "no equals sign\r\n" + outside + "/victim.txt=\r\nC:\\..\\victim.txt=\r\n"},
+            {"[Core.CreateDirs]\r\n", outside + "/folder=\r\nC:\\..\\folder=\r\n"},
+            {"[CreateDirs]\r\n", outside + "/folder=\r\n"},
+            {"[Core.Shortcuts]\r\n", outside + "/link=\r\n"},
+            {"[Core.AddIni]\r\n", "'" + outside + "/victim.ini','Main','Key'=\r\n"},
+        };
+        for (const auto& [section, lines] : entries) log = Replaced(log, section, section + lines);
+        return log + "[CopyFiles]\r\n" + outside + "/victim.txt=\r\n\r\n";
+    };
+    const auto withoutSections = [](std::string log) {
+        for (const char* section : {"[Strings]", "[Core.AddReg]", "[Core.CreateKeys]"}) {
+            const std::size_t at = log.find(section);
+            EXPECT_NE(at, std::string::npos) << section;
+            if (at != std::string::npos) log.erase(at, log.find("\r\n\r\n", at) + 4 - at);
+        }
+        return log;
+    };
+    using Damage = std::function<std::optional<std::string>(const std::string&)>;
+    const Lines everything = {"Korvane", "DemoHome"};
+    const struct {
+        const char* name;
+        Damage damage;
+        Lines stays;
+    } cases[] = {
+        {"lines without \"=\" and paths off the machine in every section", offTheMachine, {}},
+        {"sections missing", withoutSections, {"SOFTWARE\\Korvane", "\"Path\"="}},
+        {"an empty log", [](const std::string&) { return std::string(); }, everything},
+        {"no log", [](const std::string&) { return std::nullopt; }, everything},
+        {"bytes that are no text",
+         [](const std::string&) {
+             const char garbage[] = "\0\xff[\x01=\n]]=[";
+             return std::string(garbage, sizeof garbage - 1);
+         },
+         everything},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string other = OtherMachine();
+        test::WriteHostFile(outside + "/victim.txt", "keep");
+        test::WriteHostFile(outside + "/link.lnk", "keep");
+        test::WriteHostFile(outside + "/victim.ini", "[Main]\r\nKey=keep\r\n");
+        fs::create_directories(outside + "/folder");
+        test::WriteHostFile(other + "/victim.txt", "keep");
+        fs::create_directories(other + "/folder");
+        const std::string before = test::MachineSnapshot(other);
+        ASSERT_EQ(RunOnMachine("C:\\Setup\\setup.exe", {"/s"}, other).exitCode, 0);
+        const std::string log = other + "/drive_c/Program Files/Korvane/Demo/install.log";
+        if (const auto damaged = c.damage(test::ReadHostFile(log)))
+            test::WriteHostFile(log, *damaged);
+        else
+            fs::remove(log);
+        const test::ProgramResult result = RunRegistered("Demo", "QuietUninstallString", {}, other);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        WaitUntilGone("Program Files/Korvane/Demo/Uninstall.exe", other);
+        const std::string difference = test::SnapshotDifference(before, test::MachineSnapshot(other));
+        std::istringstream lines(difference);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line[0] == '+' && std::any_of(c.stays.begin(), c.stays.end(),
+                                                      [&](const std::string& text) {
+                                                          return line.find(text) != std::string::npos;
+                                                      }))
+                << line;
+        for (const std::string& text : c.stays) EXPECT_NE(difference.find(text), std::string::npos) << text;
+        for (const char* file : {"/victim.txt", "/link.lnk", "/folder"})
+            EXPECT_TRUE(fs::exists(outside + file)) << file;
+        EXPECT_EQ(test::ReadHostFile(outside + "/victim.ini"), "[Main]\r\nKey=keep\r\n");
+        EXPECT_TRUE(fs::exists(other + "/victim.txt") && fs::exists(other + "/folder"));
+    }
 }
 
 } // namespace

@@ -415,6 +415,13 @@ TEST_F(EngineRun, AMaintenanceRunFromTheInstalledCopyIsHandedToTheOriginalSetup)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(test::ReadHostFile(machine.HostPath("Source/started")), "-r\n");
 
+    // A silent run stays silent.
+    fs::remove(machine.HostPath("Source/started"));
+    EXPECT_EQ(Run({"-c", "/S"}), 0);
+    for (int i = 0; i < 500 && !fs::exists(machine.HostPath("Source/started")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Source/started")), "-c -s\n");
+
     fs::remove(machine.HostPath("Source/setup.exe"));
     EXPECT_EQ(Run({"-r"}), 0);
     EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
