@@ -28,10 +28,13 @@ class FileHandle;
 
 namespace tw::install {
 
-// The journal cannot be written, so the change it was to cover must not be made.
+// The journal cannot be written, so the change it was to cover must not be made; or a staged file cannot be
+// moved into place, and `File` names the file that is therefore not installed.
 class EJournalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EJournalError(const std::string& message, std::string file = {})
+        : std::runtime_error(message), File(std::move(file)) {}
+    std::string File;
 };
 
 inline constexpr std::string_view kJournalFileName = "journal";
