@@ -192,6 +192,39 @@ TEST_F(JournalTest, RecoveryRollsBackADeadRunsJournal) {
     EXPECT_FALSE(RecoverJournal("Demo", false).found);
 }
 
+// A file in use is never changed: its record names the temporary file that is to take the new content, before
+// that file is made. A recovery that finds the temporary file deletes it and leaves the file in use alone;
+// one whose run died before the temporary file was made finds the file unchanged and puts its backup back.
+TEST_F(JournalTest, AFileInUseStaysAsItWasThroughARecovery) {
+    for (const bool temporaryMade : {true, false}) {
+        SCOPED_TRACE(temporaryMade ? "temporary file made" : "died before the temporary file");
+        WriteFile("C:\\App\\held.dll", "old");
+        std::string temporary;
+        {
+            auto hold = platform::CreateFile("C:\\App\\held.dll", platform::GENERIC_READ,
+                                             platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
+            TInstallActions dead;
+            dead.Database = &database;
+            dead.StartJournal("Demo", "");
+            TInstallFile& held = dead.RecordFile("C:\\App\\held.dll", {}, "core", true);
+            ASSERT_TRUE(held.InUse);
+            temporary = held.TmpFileName;
+            const TJournalContents contents = ReadJournal(JournalText());
+            ASSERT_EQ(contents.actions.size(), 1u);
+            EXPECT_EQ(dynamic_cast<TInstallFile&>(*contents.actions[0]).TmpFileName, temporary);
+            if (temporaryMade)
+                system::WriteWholeFile(temporary, "new");
+            else
+                system::DeleteFileForced(temporary);
+        }
+        const TRecoveryReport report = RecoverJournal("Demo", false);
+        EXPECT_TRUE(report.restored);
+        EXPECT_EQ(system::ReadWholeFile("C:\\App\\held.dll"), "old");
+        EXPECT_FALSE(platform::FileExists(temporary));
+        EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
+    }
+}
+
 // An uninstallation's removals are written ahead like an installation's changes: the recovery of a dead
 // run makes the folder and the key again, loads the font and registers the type library.
 TEST_F(JournalTest, RecoveryBringsBackWhatAnUninstallationRemoved) {
