@@ -205,7 +205,7 @@ void TInstallFile::Undo() {
             }
             BroadcastFontChange();
         }
-        if (platform::FileExists(FileName) && !system::DeleteFileForced(FileName))
+        if (!system::DeleteFileForced(FileName) && platform::FileExists(FileName))
             system::ShowError("Cannot delete " + FileName);
         if (Existed && !BackupFileName.empty()) {
             system::ForceDirectories(system::ExtractFileDir(FileName));
