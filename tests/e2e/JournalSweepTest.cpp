@@ -8,6 +8,7 @@
 
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
 #include "support/FontFile.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"
@@ -129,6 +130,8 @@ protected:
         system::WriteRegValue("HKLM\\Software\\Existing", "e2", 11, std::string("\x01\x02\0\0\0\0\0\0", 8));
         system::WriteRegExpandString("HKLM\\Software\\Existing", "e3", "%SystemRoot%");
         test::WriteHostFile(machine.HostPath("WINDOWS/existing.ini"), "[Main]\r\nk0=old\r\nother=1\r\n");
+        // Every Windows machine has the key of the registered type libraries.
+        platform::RegCreateKey(platform::RegRoot::LocalMachine, "SOFTWARE\\Classes\\TypeLib");
     }
 
     test::ProgramResult Setup(const std::string& fault, const std::vector<std::string>& arguments = {"-s"}) {
