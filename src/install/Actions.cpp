@@ -311,9 +311,10 @@ std::string TInstallActions::ElementForClass(const TXMLClass& itemClass) const {
 }
 
 TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags, std::string_view cmpID,
-                                          bool deleteExisting) {
+                                          bool deleteExisting, std::string_view fontName) {
     TInstallFile& action = AddAction<TInstallFile>(cmpID);
     action.FileName = std::string(path);
+    action.FontName = std::string(fontName);
     action.Flags = flags;
     action.Log = !flags.Contains(project::dont_log);
     if (!platform::FileExists(path)) {

@@ -219,8 +219,9 @@ public:
     }
     // Records a file about to be written or removed: an existing file is backed up, and with
     // `deleteExisting` deleted (a file in use gets a temporary name for its new content and Reboot is set).
+    // A font file's record carries the name the font is registered under, so an undo removes that too.
     TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
-                             bool deleteExisting);
+                             bool deleteExisting, std::string_view fontName = {});
     // Records a registry value about to be written or deleted: whether it existed, and its old type and
     // data, so that a rollback writes it back or deletes it; `flags` as for RecordFile.
     TInstallReg& RecordRegValue(std::string_view key, std::string_view param, project::TtwFlags flags,

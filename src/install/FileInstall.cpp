@@ -725,8 +725,7 @@ bool InstallFont(TInstallActions& actions, project::TtwContext context, std::str
     TtwFlags kept;
     if (flags.Contains(project::dont_log)) kept.Include(project::dont_log);
     kept.Include(project::reg_font);
-    TInstallFile& file = actions.RecordFile(dest, kept, "", true);
-    file.FontName = fontName;
+    TInstallFile& file = actions.RecordFile(dest, kept, "", true, fontName);
     const std::string target = file.InUse ? file.TmpFileName : dest;
     if (!system::CopyFile(source, target) || !platform::AddFontResource(dest)) return false;
     const bool inFontsFolder = SameText(FolderOf(dest), fontsFolder);
