@@ -114,13 +114,12 @@ std::string TInstallJournal::StagingName() {
 }
 
 void TInstallJournal::PlaceAtFlush(std::string staged, std::string dest) {
+    pendingDestinations_.insert(dest);
     pending_.emplace_back(std::move(staged), std::move(dest));
 }
 
 bool TInstallJournal::IsPlacePending(std::string_view dest) const {
-    for (const auto& [staged, target] : pending_)
-        if (SameText(target, dest)) return true;
-    return false;
+    return pendingDestinations_.find(dest) != pendingDestinations_.end();
 }
 
 void TInstallJournal::MakeDurable() {
@@ -137,6 +136,7 @@ void TInstallJournal::Flush() {
     if (unflushed_ > 0) MakeDurable();
     std::vector<std::pair<std::string, std::string>> pending;
     pending.swap(pending_);
+    pendingDestinations_.clear();
     for (const auto& [staged, dest] : pending) {
         // A destination on a drive of another device cannot take a rename: the copy takes its place.
         if (platform::MoveFile(staged, dest, true)) continue;

@@ -17,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/Fault.h"
 
 namespace tw::platform {
@@ -74,8 +76,9 @@ public:
     // The run is over (completed, or rolled back): the journal and its backups go.
     void Remove();
 
-    // Records appended before a flush at most (the file phase's batch).
-    static constexpr int kBatchRecords = 128;
+    // Records appended before a flush at most (the file phase's batch). Each flush waits for the disk, which
+    // takes long on a busy machine; the staged files wait in the journal folder meanwhile.
+    static constexpr int kBatchRecords = 1024;
 
 private:
     void WriteLine(const std::string& line);
@@ -94,6 +97,7 @@ private:
     int unflushed_ = 0;
     int64_t staged_ = 0;
     std::vector<std::pair<std::string, std::string>> pending_; // staged name, destination
+    std::unordered_set<std::string, TextHash, TextEqual> pendingDestinations_;
 };
 
 } // namespace tw::install
