@@ -724,11 +724,7 @@ bool InstallFont(TInstallActions& actions, project::TtwContext context, std::str
     }
     // The registered value first: a rollback undoes the font's file (which deletes the font's values) before
     // it, and so writes the value back as it was.
-    if (registered) {
-        TInstallReg& value = actions.RecordRegValue(fontsKey, fontName, "");
-        value.Log = false;
-        actions.WriteAhead(value);
-    }
+    if (registered) actions.RecordRegValue(fontsKey, fontName, {project::dont_log}, "");
     TtwFlags kept;
     if (flags.Contains(project::dont_log)) kept.Include(project::dont_log);
     kept.Include(project::reg_font);
