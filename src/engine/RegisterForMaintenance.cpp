@@ -86,8 +86,7 @@ public:
 
     // Writes one text value, recorded so that a rollback restores or deletes it.
     bool Write(std::string_view name, std::string_view value) {
-        install::TInstallReg& action = state_.Actions.RecordRegValue(key_, name, "");
-        action.Log = false;
+        state_.Actions.RecordRegValue(key_, name, {project::dont_log}, "");
         return system::WriteRegString(key_, name, value);
     }
 

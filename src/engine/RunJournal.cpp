@@ -4,6 +4,7 @@
 #include "engine/RunState.h"
 #include "install/Journal.h"
 #include "install/JournalRecovery.h"
+#include "platform/Fault.h"
 #include "platform/MessageBox.h"
 #include "project/Variables.h"
 #include "system/nvUtils.h"
@@ -33,6 +34,7 @@ void RecoverDeadRun(TtwRunState& state, std::string_view appID) {
 }
 
 void StartRunJournal(TtwRunState& state) {
+    if (platform::JournalSwitchedOff()) return;
     state.Actions.StartJournal(AppIDOf(state), state.TempFolder);
 }
 

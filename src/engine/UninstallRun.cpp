@@ -5,6 +5,7 @@
 
 #include "engine/InstallRun.h"
 #include "engine/RunConfiguration.h"
+#include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "install/Uninstall.h"
@@ -62,8 +63,10 @@ install::TUninstallRun MakeRun(TtwRunState& state, install::TUninstallHost& host
     return run;
 }
 
-// The log as it was before the removals, so that a rollback brings back every entry they deleted.
+// The journal goes first, as the removals are written ahead like an installation's changes; then the log as
+// it was before them, so that a rollback (or a recovery) brings back every entry they deleted.
 void BackUpLog(TtwRunState& state) {
+    StartRunJournal(state);
     system::FlushIniFile(state.LogFileName);
     if (!state.Actions.FindFile(state.LogFileName))
         state.Actions.RecordFile(state.LogFileName, {project::dont_log}, "", false);

@@ -1,6 +1,7 @@
 // The action classes, their undo and installation log entries, and the operations of the action log.
 #include "install/Actions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "platform/FileFind.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
+#include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/TempFileName.h"
 #include "platform/WinError.h"
@@ -90,6 +92,19 @@ const TXMLClass& TInstallEnvVar::StaticClass() {
     return info;
 }
 
+const TXMLClass& TInstallFontResource::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallFontResource, TInstallAction>(
+        "TInstallFontResource", {Prop("FileName", &TInstallFontResource::FileName),
+                                 Prop("FontName", &TInstallFontResource::FontName)});
+    return info;
+}
+
+const TXMLClass& TInstallServer::StaticClass() {
+    static const TXMLClass info = MakeXMLClass<TInstallServer, TInstallAction>(
+        "TInstallServer", {Prop("FileName", &TInstallServer::FileName)});
+    return info;
+}
+
 TW_XML_CLASS_WITHOUT_PROPERTIES(TInstallActions, xml::TXMLObjectList)
 
 namespace {
@@ -108,7 +123,13 @@ constexpr ActionKind kActionKinds[] = {
     {TInstallFolder::Element, &TInstallFolder::StaticClass},
     {TInstallRegKey::Element, &TInstallRegKey::StaticClass},
     {TInstallEnvVar::Element, &TInstallEnvVar::StaticClass},
+    {TInstallFontResource::Element, &TInstallFontResource::StaticClass},
+    {TInstallServer::Element, &TInstallServer::StaticClass},
 };
+
+void ShowErrorBox(const std::string& text) {
+    system::ShowMessageBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
+}
 
 std::string WithBackslash(std::string_view path) {
     std::string result(path);
@@ -192,7 +213,7 @@ void TInstallFile::Undo() {
             }
             BroadcastFontChange();
         }
-        if (platform::FileExists(FileName) && !system::DeleteFileForced(FileName))
+        if (!system::DeleteFileForced(FileName) && platform::FileExists(FileName))
             system::ShowError("Cannot delete " + FileName);
         if (Existed && !BackupFileName.empty()) {
             system::ForceDirectories(system::ExtractFileDir(FileName));
@@ -242,7 +263,10 @@ void TInstallShortcut::WriteLogEntry() const {
 }
 
 void TInstallFolder::Undo() {
-    platform::RemoveDirectory(Folder); // only an empty folder goes
+    if (Existed)
+        system::ForceDirectories(Folder);
+    else
+        platform::RemoveDirectory(Folder); // only an empty folder goes
 }
 
 void TInstallFolder::WriteLogEntry() const {
@@ -250,11 +274,26 @@ void TInstallFolder::WriteLogEntry() const {
 }
 
 void TInstallRegKey::Undo() {
-    system::RegDeleteKeyPath(Key, false);
+    const system::RegPath where = system::ParseRegPath(Key);
+    if (Existed)
+        platform::RegCreateKey(where.root, where.subKey);
+    else
+        system::RegDeleteKeyPath(Key, false);
 }
 
 void TInstallRegKey::WriteLogEntry() const {
     WriteLogValue(DottedSection(CmpID, LogSection::CreateKeys), Key, "");
+}
+
+void TInstallFontResource::Undo() {
+    if (platform::AddFontResource(FileName) != 0)
+        BroadcastFontChange();
+    else
+        ShowErrorBox("Could not restore font: " + FontName);
+}
+
+void TInstallServer::Undo() {
+    if (!system::RegisterServer(FileName)) ShowErrorBox("Could not register server: " + FileName);
 }
 
 void TInstallEnvVar::Undo() {
@@ -280,9 +319,10 @@ std::string TInstallActions::ElementForClass(const TXMLClass& itemClass) const {
 }
 
 TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags, std::string_view cmpID,
-                                          bool deleteExisting) {
+                                          bool deleteExisting, std::string_view fontName) {
     TInstallFile& action = AddAction<TInstallFile>(cmpID);
     action.FileName = std::string(path);
+    action.FontName = std::string(fontName);
     action.Flags = flags;
     action.Log = !flags.Contains(project::dont_log);
     if (!platform::FileExists(path)) {
@@ -329,19 +369,23 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
     return action;
 }
 
-TInstallReg& TInstallActions::RecordRegValue(std::string_view key, std::string_view param,
+TInstallReg& TInstallActions::RecordRegValue(std::string_view key, std::string_view param, TtwFlags flags,
                                              std::string_view cmpID) {
     TInstallReg& action = AddAction<TInstallReg>(cmpID);
     action.Key = std::string(key);
     action.Param = std::string(param);
+    action.Flags = flags;
+    action.Log = !flags.Contains(project::dont_log);
     const system::RegPath where = system::ParseRegPath(key);
     platform::RegValue old;
     action.Existed = platform::RegQueryValue(where.root, where.subKey, param, old) == platform::ERROR_SUCCESS;
-    if (!action.Existed) return action;
-    // The text form, unexpanded; the bytes in hexadecimal for a type that has none.
-    action.OldType = static_cast<int32_t>(old.type);
-    if (!HasTextForm(old.type)) old.type = platform::REG_BINARY;
-    action.OldValue = system::RegDataToText(old, false);
+    if (action.Existed) {
+        // The text form, unexpanded; the bytes in hexadecimal for a type that has none.
+        action.OldType = static_cast<int32_t>(old.type);
+        if (!HasTextForm(old.type)) old.type = platform::REG_BINARY;
+        action.OldValue = system::RegDataToText(old, false);
+    }
+    WriteAhead(action);
     return action;
 }
 
@@ -388,6 +432,57 @@ void TInstallActions::ForceRegistryKeys(std::string_view key, bool log, std::str
     WriteAhead(action);
     const system::RegPath where = system::ParseRegPath(path);
     if (platform::RegCreateKey(where.root, where.subKey) != platform::ERROR_SUCCESS) DropLast();
+}
+
+// A removal of what is not there is not recorded: a recovery would make it.
+bool TInstallActions::RemoveFolder(std::string_view folder, std::string_view cmpID) {
+    if (!platform::DirectoryExists(folder)) return false;
+    TInstallFolder& action = AddAction<TInstallFolder>(cmpID);
+    action.Folder = std::string(folder);
+    action.Log = false;
+    action.Existed = true;
+    WriteAhead(action);
+    if (platform::RemoveDirectory(folder)) return true;
+    DropLast();
+    return false;
+}
+
+bool TInstallActions::RemoveRegistryKey(std::string_view key, bool withSubkeys, std::string_view cmpID) {
+    if (!system::RegKeyExists(key)) return false;
+    TInstallRegKey& action = AddAction<TInstallRegKey>(cmpID);
+    action.Key = std::string(key);
+    action.Log = false;
+    action.Existed = true;
+    WriteAhead(action);
+    if (system::RegDeleteKeyPath(key, withSubkeys)) return true;
+    DropLast();
+    return false;
+}
+
+bool TInstallActions::UnloadFont(std::string_view fileName, std::string_view fontName,
+                                 std::string_view cmpID) {
+    const std::vector<std::string> loaded = platform::FontResources();
+    if (std::none_of(loaded.begin(), loaded.end(),
+                     [&](const std::string& font) { return SameText(font, fileName); }))
+        return false;
+    TInstallFontResource& action = AddAction<TInstallFontResource>(cmpID);
+    action.FileName = std::string(fileName);
+    action.FontName = std::string(fontName);
+    action.Log = false;
+    action.Existed = true;
+    WriteAhead(action);
+    if (platform::RemoveFontResource(fileName)) return true;
+    DropLast();
+    return false;
+}
+
+bool TInstallActions::UnregisterServer(std::string_view fileName, std::string_view cmpID) {
+    TInstallServer& action = AddAction<TInstallServer>(cmpID);
+    action.FileName = std::string(fileName);
+    action.Log = false;
+    action.Existed = true;
+    WriteAhead(action);
+    return system::UnregisterServer(fileName);
 }
 
 void TInstallActions::Rollback() {

@@ -115,6 +115,7 @@ public:
     void WriteLogEntry() const override;
 };
 
+// A folder the run created, or (Existed) one it removed: the undo removes it if empty, or makes it again.
 class TInstallFolder : public TInstallAction {
     TW_XML_CLASS
 
@@ -128,6 +129,8 @@ public:
     void WriteLogEntry() const override;
 };
 
+// A registry key the run created, or (Existed) one it removed: the undo deletes it without its subkeys, or
+// creates it again.
 class TInstallRegKey : public TInstallAction {
     TW_XML_CLASS
 
@@ -139,6 +142,37 @@ public:
 
     void Undo() override;
     void WriteLogEntry() const override;
+};
+
+// A font resource the run unloaded (an uninstallation): the undo loads it again. Never in the installation
+// log.
+class TInstallFontResource : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "fontresource";
+
+    std::string FileName;
+    std::string FontName;
+
+    void Undo() override;
+    void WriteLogEntry() const override {}
+};
+
+// A COM server the run unregistered (an uninstallation): the undo registers it again. Never in the
+// installation log.
+class TInstallServer : public TInstallAction {
+    TW_XML_CLASS
+
+public:
+    using TInstallAction::TInstallAction;
+    static constexpr std::string_view Element = "server";
+
+    std::string FileName;
+
+    void Undo() override;
+    void WriteLogEntry() const override {}
 };
 
 class TInstallEnvVar : public TInstallAction {
@@ -185,11 +219,13 @@ public:
     }
     // Records a file about to be written or removed: an existing file is backed up, and with
     // `deleteExisting` deleted (a file in use gets a temporary name for its new content and Reboot is set).
+    // A font file's record carries the name the font is registered under, so an undo removes that too.
     TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
-                             bool deleteExisting);
+                             bool deleteExisting, std::string_view fontName = {});
     // Records a registry value about to be written or deleted: whether it existed, and its old type and
-    // data, so that a rollback writes it back or deletes it.
-    TInstallReg& RecordRegValue(std::string_view key, std::string_view param, std::string_view cmpID);
+    // data, so that a rollback writes it back or deletes it; `flags` as for RecordFile.
+    TInstallReg& RecordRegValue(std::string_view key, std::string_view param, project::TtwFlags flags,
+                                std::string_view cmpID);
     // The first file action of the path (ignoring case); none when there is none. Looked up through an
     // index, so an action's FileName must not change once the action has been looked up.
     TInstallFile* FindFile(std::string_view path) const;
@@ -199,6 +235,17 @@ public:
     bool ForceFolders(std::string_view path, bool log, std::string_view cmpID);
     // The same for registry keys.
     void ForceRegistryKeys(std::string_view key, bool log, std::string_view cmpID);
+    // The removals of an uninstallation, each recorded before it is made (and dropped again when it fails,
+    // having changed nothing); true when it was made. None of them goes into the installation log.
+    // An empty folder.
+    bool RemoveFolder(std::string_view folder, std::string_view cmpID);
+    // A registry key, with its subkeys or only when it has none; the undo makes the key alone again.
+    bool RemoveRegistryKey(std::string_view key, bool withSubkeys, std::string_view cmpID);
+    // A font resource.
+    bool UnloadFont(std::string_view fileName, std::string_view fontName, std::string_view cmpID);
+    // A COM server's registration; also a failed unregistration stays recorded, as it may have removed a
+    // part of the registration.
+    bool UnregisterServer(std::string_view fileName, std::string_view cmpID);
     // Undoes every action from the last to the first (passing over those marked DontRollback) and empties
     // the list.
     void Rollback();

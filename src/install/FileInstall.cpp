@@ -54,6 +54,24 @@ std::string Format(std::string_view text, std::string_view value) {
     return result;
 }
 
+// A staged file that a flush of the journal could not move into place is the file that failed, whichever
+// file is being written when the flush comes; false when the error names no file.
+bool NameFailedFile(const EJournalError& error, std::string& currentFile) {
+    if (error.File.empty()) return false;
+    currentFile = error.File;
+    return true;
+}
+
+// One step of the cabinet's extraction; its journal errors go on to fail the extraction.
+template <class Step> int NamingFailedFile(std::string& currentFile, Step step) {
+    try {
+        return step();
+    } catch (const EJournalError& error) {
+        NameFailedFile(error, currentFile);
+        throw;
+    }
+}
+
 // The folder of a path with its trailing backslash ("" when it has none).
 std::string FolderOf(std::string_view path) {
     const size_t slash = path.rfind('\\');
@@ -149,9 +167,14 @@ bool TFilePhase::InstallFiles() {
     if (result && !host_.Aborted()) {
         externalMode_ = true;
         copyFailed_ = false;
-        for (int i = 0; result && i < database_.Components->Count(); ++i) {
-            project::TtwComponent& component = (*database_.Components)[i];
-            result = CopyExternalFiles(database_.Packages->FindByFileName(component.Package), component);
+        try {
+            for (int i = 0; result && i < database_.Components->Count(); ++i) {
+                project::TtwComponent& component = (*database_.Components)[i];
+                result = CopyExternalFiles(database_.Packages->FindByFileName(component.Package), component);
+            }
+        } catch (const EJournalError& error) {
+            NameFailedFile(error, currentFile_);
+            result = false;
         }
         if (copyFailed_) {
             // Reported as a failure below, not as an abort.
@@ -163,8 +186,11 @@ bool TFilePhase::InstallFiles() {
         try {
             actions_.Journal()->Flush();
         } catch (const EJournalError& error) {
-            ShowItemError(error.what());
-            host_.AbortInstall();
+            result = false;
+            if (!NameFailedFile(error, currentFile_)) {
+                ShowItemError(error.what());
+                host_.AbortInstall();
+            }
         }
     }
     if (!result && !host_.Aborted())
@@ -203,10 +229,12 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
     package::TUnpackCallbacks callbacks;
     callbacks.onFileStart = [this](const std::string& name, uint32_t size, uint32_t attributes,
                                    system::TDateTime date, std::string& dest) {
-        return FileStart(name, size, attributes, date, dest);
+        return NamingFailedFile(currentFile_, [&] { return FileStart(name, size, attributes, date, dest); });
     };
     callbacks.onFileDone = [this](const std::string&, uint32_t, uint32_t, const std::string&,
-                                  system::TDateTime) { return FileEnd(); };
+                                  system::TDateTime) {
+        return NamingFailedFile(currentFile_, [this] { return FileEnd(); });
+    };
     callbacks.onProgress = [this](const std::string&, const std::string& outputPath, uint32_t, uint32_t write,
                                   uint32_t) { return ProgressOfWrite(write, outputPath); };
     callbacks.onNextVolume = [](const std::string& volume, std::string& folder) {
@@ -698,16 +726,11 @@ bool InstallFont(TInstallActions& actions, project::TtwContext context, std::str
     }
     // The registered value first: a rollback undoes the font's file (which deletes the font's values) before
     // it, and so writes the value back as it was.
-    if (registered) {
-        TInstallReg& value = actions.RecordRegValue(fontsKey, fontName, "");
-        value.Log = false;
-        actions.WriteAhead(value);
-    }
+    if (registered) actions.RecordRegValue(fontsKey, fontName, {project::dont_log}, "");
     TtwFlags kept;
     if (flags.Contains(project::dont_log)) kept.Include(project::dont_log);
     kept.Include(project::reg_font);
-    TInstallFile& file = actions.RecordFile(dest, kept, "", true);
-    file.FontName = fontName;
+    TInstallFile& file = actions.RecordFile(dest, kept, "", true, fontName);
     const std::string target = file.InUse ? file.TmpFileName : dest;
     if (!system::CopyFile(source, target) || !platform::AddFontResource(dest)) return false;
     const bool inFontsFolder = SameText(FolderOf(dest), fontsFolder);

@@ -130,10 +130,7 @@ TOutcome CarryOutRegistryItem(const project::TtwReg& item, const RegTexts& texts
     if (exists && item.Flags.Contains(project::dont_overwrite)) return TOutcome::skipped;
     const bool log = !item.Flags.Contains(project::dont_log);
     run.Actions.ForceRegistryKeys(texts.Key, log, cmpID);
-    TInstallReg& action = run.Actions.RecordRegValue(texts.Key, texts.Param, cmpID);
-    action.Flags = item.Flags;
-    action.Log = log;
-    run.Actions.WriteAhead(action);
+    run.Actions.RecordRegValue(texts.Key, texts.Param, item.Flags, cmpID);
     if (!system::WriteRegText(texts.Key, texts.Param, RegTypeCode(texts.ParamType), texts.Value)) {
         ShowItemError("Error changing registry data.");
         return TOutcome::failed;

@@ -142,7 +142,8 @@ void TInstallJournal::Flush() {
         if (platform::MoveFile(staged, dest, true)) continue;
         if (!system::CopyFile(staged, dest) || !platform::DeleteFile(staged))
             throw EJournalError("Cannot move \"" + staged + "\" to \"" + dest +
-                                "\": " + ErrorReason(platform::GetLastError()));
+                                    "\": " + ErrorReason(platform::GetLastError()),
+                                dest);
     }
 }
 

@@ -30,10 +30,13 @@ class FileHandle;
 
 namespace tw::install {
 
-// The journal cannot be written, so the change it was to cover must not be made.
+// The journal cannot be written, so the change it was to cover must not be made; or a staged file cannot be
+// moved into place, and `File` names the file that is therefore not installed.
 class EJournalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EJournalError(const std::string& message, std::string file = {})
+        : std::runtime_error(message), File(std::move(file)) {}
+    std::string File;
 };
 
 inline constexpr std::string_view kJournalFileName = "journal";
@@ -73,8 +76,9 @@ public:
     // The run is over (completed, or rolled back): the journal and its backups go.
     void Remove();
 
-    // Records appended before a flush at most (the file phase's batch).
-    static constexpr int kBatchRecords = 128;
+    // Records appended before a flush at most (the file phase's batch). Each flush waits for the disk, which
+    // takes long on a busy machine; the staged files wait in the journal folder meanwhile.
+    static constexpr int kBatchRecords = 1024;
 
 private:
     void WriteLine(const std::string& line);

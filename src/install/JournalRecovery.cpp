@@ -52,6 +52,10 @@ std::string Refusal(const TInstallAction& action, const std::string& journalFold
         if (!ValidKey(value->Key)) return "names no registry root";
     } else if (const auto* key = dynamic_cast<const TInstallRegKey*>(&action)) {
         if (!ValidKey(key->Key)) return "names no registry root";
+    } else if (const auto* font = dynamic_cast<const TInstallFontResource*>(&action)) {
+        if (!OnMachine(font->FileName)) return "names a font outside the machine";
+    } else if (const auto* server = dynamic_cast<const TInstallServer*>(&action)) {
+        if (!OnMachine(server->FileName)) return "names a server outside the machine";
     }
     return {};
 }
@@ -63,9 +67,13 @@ std::string Description(const TInstallAction& action) {
         return (value->Existed ? "registry value restored: " : "registry value removed: ") + value->Key +
                "\\" + (value->Param.empty() ? "(Default)" : value->Param);
     if (const auto* key = dynamic_cast<const TInstallRegKey*>(&action))
-        return "registry key removed: " + key->Key;
+        return (key->Existed ? "registry key restored: " : "registry key removed: ") + key->Key;
     if (const auto* folder = dynamic_cast<const TInstallFolder*>(&action))
-        return "folder removed: " + folder->Folder;
+        return (folder->Existed ? "folder restored: " : "folder removed: ") + folder->Folder;
+    if (const auto* font = dynamic_cast<const TInstallFontResource*>(&action))
+        return "font restored: " + font->FontName;
+    if (const auto* server = dynamic_cast<const TInstallServer*>(&action))
+        return "server registered again: " + server->FileName;
     if (const auto* variable = dynamic_cast<const TInstallEnvVar*>(&action))
         return "environment variable restored: " + variable->Name;
     return {}; // INI entries and shortcuts are undone by the actions of their files

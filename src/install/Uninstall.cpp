@@ -100,8 +100,9 @@ bool TUninstallRun::RunUninstallation() {
     std::vector<std::pair<std::string, platform::RegValue>> values;
     const system::RegPath where = system::ParseRegPath(UninstallKey);
     platform::RegEnumValues(where.root, where.subKey, values);
-    for (const auto& value : values) Actions.RecordRegValue(UninstallKey, value.first, "").Log = false;
-    system::RegDeleteKeyPath(UninstallKey, true);
+    for (const auto& value : values)
+        Actions.RecordRegValue(UninstallKey, value.first, {project::dont_log}, "");
+    Actions.RemoveRegistryKey(UninstallKey, true, "");
     const std::string log = InstallLog().LogFileName;
     system::FlushIniFile(log);
     DeleteRecorded(log);
@@ -162,8 +163,7 @@ void TUninstallRun::SharedFilesOf(TUninstallComponent& component) {
         if (!component.StillShared.contains(file)) continue;
         const uint32_t count = system::ReadRegDWord(kSharedDLLs, file, 1);
         Host.ReportProgress(ProgressText(18), file);
-        TInstallReg& action = Actions.RecordRegValue(kSharedDLLs, file, component.ID);
-        action.Log = false;
+        Actions.RecordRegValue(kSharedDLLs, file, {project::dont_log}, component.ID);
         if (count <= 1) {
             system::RegDeleteValue(kSharedDLLs, file);
             component.StillShared.erase(file);
@@ -219,6 +219,7 @@ bool TUninstallRun::RemoveEnvironment() {
         const std::string value =
             variable.AddPath.empty() ? "" : WithoutElements(variable.Value, variable.AddPath);
         action.Value = value;
+        Actions.WriteAhead(action);
         system::SetEnvVar(variable.Name, value, variable.SysVar);
         if (system::IsWindowsNT())
             platform::BroadcastMessage(platform::WM_WININICHANGE, 0, "Environment", 5000);
@@ -237,14 +238,15 @@ std::vector<std::string> TUninstallRun::RemoveRemaining() {
     std::vector<std::string> left;
     const std::vector<std::string> folders = SortedKeys(LogSection::CreateDirs);
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        if (IsMachinePath(*folder) && !platform::RemoveDirectory(*folder) &&
-            platform::DirectoryExists(*folder))
+        if (IsMachinePath(*folder) && platform::DirectoryExists(*folder) &&
+            !Actions.RemoveFolder(*folder, ""))
             left.push_back(*folder);
     DeleteLogRecord(LogSection::CreateDirs, "");
     const std::vector<std::string> keys = SortedKeys(LogSection::CreateKeys);
     // A key that still holds values keeps them: nothing goes that the log does not name.
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-        if (!system::RegKeyHasValues(*key)) system::RegDeleteKeyPath(*key, false);
+        if (system::RegKeyExists(*key) && !system::RegKeyHasValues(*key))
+            Actions.RemoveRegistryKey(*key, false, "");
     DeleteLogRecord(LogSection::CreateKeys, "");
     return left;
 }
@@ -262,7 +264,7 @@ void TUninstallRun::RemoveSelf(const std::string& exe, const std::vector<std::st
         return;
     }
     DeleteRecorded(exe);
-    for (const std::string& folder : folders) platform::RemoveDirectory(folder);
+    for (const std::string& folder : folders) Actions.RemoveFolder(folder, "");
 }
 
 void TUninstallRun::DeleteRecorded(const std::string& path) {

@@ -188,7 +188,7 @@ bool TUninstallReg::Remove(TUninstallRun& run) {
                      {int32_t(ikRegistry), Key, Param, Value, BlockRegType(Type), kRemoveAction, CmpID});
     if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
     if (exists) {
-        run.Actions.RecordRegValue(Key, Param, CmpID).Log = false;
+        run.Actions.RecordRegValue(Key, Param, {project::dont_log}, CmpID);
         if (system::RegDeleteValue(Key, Param)) {
             RemoveLogEntry();
             Uninstalled = true;
@@ -204,7 +204,7 @@ void TUninstallReg::Restore(TUninstallRun&) {
 }
 
 bool TUninstallRegKey::Remove(TUninstallRun& run) {
-    if (system::RegKeyHasValues(Key) || !system::RegDeleteKeyPath(Key, false))
+    if (system::RegKeyHasValues(Key) || !run.Actions.RemoveRegistryKey(Key, false, CmpID))
         WriteLogValue(LogSection::CreateKeys, Key, ""); // the final clean-up tries again
     else
         RemoveLogEntry();
@@ -214,8 +214,7 @@ bool TUninstallRegKey::Remove(TUninstallRun& run) {
 }
 
 void TUninstallRegKey::Restore(TUninstallRun&) {
-    const system::RegPath where = system::ParseRegPath(Key);
-    if (platform::RegCreateKey(where.root, where.subKey) == platform::ERROR_SUCCESS) AddLogEntry();
+    AddLogEntry(); // the key itself comes back with the action log's rollback
 }
 
 // ---- INI keys and shortcuts
@@ -270,7 +269,7 @@ void TUninstallShortcut::Restore(TUninstallRun&) {
 
 bool TUninstallFolder::Remove(TUninstallRun& run) {
     Uninstalled = true;
-    if (!IsMachinePath(Folder) || !platform::RemoveDirectory(Folder))
+    if (!IsMachinePath(Folder) || !run.Actions.RemoveFolder(Folder, CmpID))
         WriteLogValue(LogSection::CreateDirs, Folder, ""); // the final clean-up tries again
     RemoveLogEntry();
     run.Progress(15, Folder);
@@ -278,8 +277,7 @@ bool TUninstallFolder::Remove(TUninstallRun& run) {
 }
 
 void TUninstallFolder::Restore(TUninstallRun&) {
-    if (IsMachinePath(Folder)) system::ForceDirectories(Folder);
-    AddLogEntry();
+    AddLogEntry(); // the folder itself comes back with the action log's rollback
 }
 
 // ---- Fonts and servers
@@ -288,8 +286,8 @@ bool TUninstallFont::Remove(TUninstallRun& run) {
     if (!IsShared(run, FileName)) {
         TItemBlock block(run.Host, {int32_t(ikFonts), FileName, kRemoveAction, CmpID});
         if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
-        if (platform::RemoveFontResource(FileName)) {
-            run.Actions.RecordRegValue(FontsKey(), FontName, CmpID).Log = false;
+        if (run.Actions.UnloadFont(FileName, FontName, CmpID)) {
+            run.Actions.RecordRegValue(FontsKey(), FontName, {project::dont_log}, CmpID);
             system::RegDeleteValue(FontsKey(), FontName);
             platform::BroadcastMessage(platform::WM_FONTCHANGE, 0, "", 0);
             RemoveLogEntry();
@@ -302,19 +300,14 @@ bool TUninstallFont::Remove(TUninstallRun& run) {
 }
 
 void TUninstallFont::Restore(TUninstallRun&) {
-    if (platform::AddFontResource(FileName) != 0) {
-        platform::BroadcastMessage(platform::WM_FONTCHANGE, 0, "", 0);
-        AddLogEntry();
-    } else {
-        ShowErrorBox("Could not restore font: " + FontName);
-    }
+    AddLogEntry(); // the font comes back with the action log's rollback, after its file
 }
 
 bool TUninstallServer::Remove(TUninstallRun& run) {
     if (IsShared(run, FileName)) return true;
     TItemBlock block(run.Host, {int32_t(ikServers), FileName, kRemoveAction, CmpID});
     if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
-    const bool ok = system::UnregisterServer(FileName);
+    const bool ok = run.Actions.UnregisterServer(FileName, CmpID);
     run.Host.AfterProcessItem(block.Number());
     if (ok) {
         RemoveLogEntry();
@@ -325,10 +318,7 @@ bool TUninstallServer::Remove(TUninstallRun& run) {
 }
 
 void TUninstallServer::Restore(TUninstallRun&) {
-    if (system::RegisterServer(FileName))
-        AddLogEntry();
-    else
-        ShowErrorBox("Could not register server: " + FileName);
+    AddLogEntry(); // the registration comes back with the action log's rollback, after its file
 }
 
 // ---- Programs

@@ -19,6 +19,9 @@ struct FaultPlan {
 std::optional<FaultPlan> ParseFaultPlan(std::string_view text);
 // The plan of the environment variable TARNWICK_FAULT; none when it is unset or not a plan.
 std::optional<FaultPlan> CurrentFaultPlan();
+// For benchmarks: the environment variable TARNWICK_JOURNAL is "off", so runs keep no journal and what the
+// journal costs can be measured against the same engine.
+bool JournalSwitchedOff();
 // Ends the process at once, as a power loss or SIGKILL would: nothing is cleaned up.
 [[noreturn]] void KillCurrentProcess();
 

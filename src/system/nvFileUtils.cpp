@@ -133,7 +133,11 @@ TDateTime GetFileDate(std::string_view path) {
     return double(DosDateTimeToFileTime(date, time)) / kFileTimeUnitsPerDay - kDaysFrom1601To1899;
 }
 
+// The attributes are cleared only when they keep the file (read-only): most files go at the first attempt,
+// and a file that is missing or in use keeps its attributes.
 bool DeleteFileForced(std::string_view path) {
+    if (DeleteFile(path)) return true;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return false;
     SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
     return DeleteFile(path);
 }

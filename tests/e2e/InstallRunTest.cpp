@@ -12,6 +12,7 @@
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/posix/Machine.h"
+#include "support/FontFile.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"
 #include "support/TempMachine.h"
@@ -163,22 +164,6 @@ TEST_F(InstallRun, FilesOfSeveralComponentsInTheirFolders) {
     EXPECT_EQ(Keys(log, "Extras.CopyFiles"), Lines{"C:\\Extras\\Bin\\tool.txt"});
 }
 
-// A TrueType font file whose naming table holds the full name (Windows platform, UTF-16).
-std::string FontFile(const std::string& fullName) {
-    const auto word = [](uint32_t value, int bytes) {
-        std::string text;
-        for (int i = bytes - 1; i >= 0; --i) text += char(value >> (8 * i) & 0xFF);
-        return text;
-    };
-    std::string name;
-    for (char c : fullName) name += std::string(1, '\0') + c;
-    const std::string table = word(0, 2) + word(1, 2) + word(18, 2) + word(3, 2) + word(1, 2) +
-                              word(0x409, 2) + word(4, 2) + word(uint32_t(name.size()), 2) + word(0, 2) +
-                              name;
-    return word(0x00010000, 4) + word(1, 2) + word(16, 2) + word(0, 4) + "name" + word(0, 4) + word(28, 4) +
-           word(uint32_t(table.size()), 4) + table;
-}
-
 // A product with an item of every kind, and the applications: one on the machine run before the files,
 // one of the product run after everything else.
 Product EveryItemKind() {
@@ -198,7 +183,7 @@ Product EveryItemKind() {
         {{"files/Core/app.txt", "app"},
          {"files/Core/docs/a.txt", "doc a"},
          {"files/Core/docs/b.txt", "doc b"},
-         {"files/Fonts/demo.ttf", FontFile("Demo Sans")},
+         {"files/Fonts/demo.ttf", test::FontFile("Demo Sans")},
          {"files/Core/server.dll", test::ReadHostFile(TW_TEST_COMSERVER)}},
         {}};
 }

@@ -1,14 +1,19 @@
 // The proof of the journal: a product with about 200 recorded changes of every kind, installed again and
 // again with its K-th change failed, and with the engine killed right after its K-th record; after the
-// rollback, and after the recovery, the machine must be exactly as it was before the installation.
+// rollback, and after the recovery, the machine must be exactly as it was before the installation. The same
+// for the removal of the installed product: the machine must be as it was with the product installed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/Fonts.h"
 #include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "support/FontFile.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"
 #include "support/TempMachine.h"
+#include "system/MachineHelpers.h"
 #include "system/nvRegIni.h"
 
 namespace tw::e2e {
@@ -31,9 +36,10 @@ std::string Text(int i) {
 }
 
 // Every kind of change: new files in several folders, files replaced, shared libraries (one already
-// counted), a COM server, empty folders, registry values of each type (new and over old ones of
-// other types), INI keys in a new file and an existing one, shortcuts, environment variables, and the
-// installation log with its uninstaller.
+// counted), a registered server (a type library, whose registration the snapshot shows and which can be
+// unregistered again), a font, empty folders, registry values of each type (new and over old ones of other
+// types), INI keys in a new file and an existing one, shortcuts, environment variables, and the installation
+// log with its uninstaller.
 std::map<std::string, std::string> SweepProject() {
     std::map<std::string, std::string> files;
     std::string items;
@@ -53,7 +59,9 @@ std::map<std::string, std::string> SweepProject() {
             "<file src='sweep" + Text(i) + ".dll' dst='sweep" + Text(i) + ".dll' flags='shared,no_version'/>";
         files["files/System/sweep" + Text(i) + ".dll"] = "shared library " + Text(i);
     }
-    items += "<file src='server.dll' dst='server.dll' flags='reg_server'/>";
+    items += "<file src='types.tlb' dst='types.tlb' flags='reg_server'/>";
+    files["files/Core/types.tlb"] = test::BuildTypeLibrary("");
+    files["files/Fonts/sweep.ttf"] = test::FontFile("Sweep Sans");
     items += "<file src='' dst='empty\\one'/><file src='' dst='empty\\two'/>";
 
     std::string registry;
@@ -90,7 +98,9 @@ std::map<std::string, std::string> SweepProject() {
         "<components><component id='Core'><files>" +
         items + "</files><registry>" + registry + "</registry><inifiles>" + ini + "</inifiles><shortcuts>" +
         links + "</shortcuts></component><component id='System' dst='%System%'><files>" + system +
-        "</files></component></components></tw2project>";
+        "</files></component><component id='Fonts' dst='%Fonts%'><files>"
+        "<file src='sweep.ttf' dst='sweep.ttf' flags='reg_font'/></files></component></components>"
+        "</tw2project>";
     return files;
 }
 
@@ -99,7 +109,6 @@ protected:
     JournalSweep() : machine(platform::posix::OsKind::WinXP) {
         folder_ = test::MakeTempFolder();
         test::WriteProjectFolder(folder_, SweepProject());
-        fs::copy_file(TW_TEST_COMSERVER, folder_ + "/files/Core/server.dll");
         fs::create_directories(machine.HostPath("Setup"));
         test::BuildSetup(folder_, machine.HostPath("Setup/setup.exe"), {}, kEngine);
         fs::permissions(machine.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
@@ -121,6 +130,8 @@ protected:
         system::WriteRegValue("HKLM\\Software\\Existing", "e2", 11, std::string("\x01\x02\0\0\0\0\0\0", 8));
         system::WriteRegExpandString("HKLM\\Software\\Existing", "e3", "%SystemRoot%");
         test::WriteHostFile(machine.HostPath("WINDOWS/existing.ini"), "[Main]\r\nk0=old\r\nother=1\r\n");
+        // Every Windows machine has the key of the registered type libraries.
+        platform::RegCreateKey(platform::RegRoot::LocalMachine, "SOFTWARE\\Classes\\TypeLib");
     }
 
     test::ProgramResult Setup(const std::string& fault, const std::vector<std::string>& arguments = {"-s"}) {
@@ -131,7 +142,25 @@ protected:
     test::ProgramResult Tarnwick(const std::vector<std::string>& arguments) {
         return test::RunProgram(test::TarnwickProgram(), arguments, {{"TARNWICK_MACHINE", machine.Folder()}});
     }
-    std::string Snapshot() { return test::MachineSnapshot(machine.Folder()); }
+    // The files and registry values, and the fonts loaded.
+    std::string Snapshot() {
+        std::string snapshot = test::MachineSnapshot(machine.Folder());
+        for (const std::string& font : platform::FontResources()) snapshot += "font resource " + font + "\n";
+        return snapshot;
+    }
+    // The removal, run as Windows runs the product's registered quiet command.
+    test::ProgramResult Uninstall(const std::string& fault) {
+        const std::string command =
+            system::ReadRegString("HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sweep",
+                                  "QuietUninstallString", "");
+        EXPECT_EQ(
+            command,
+            "\"C:\\Program Files\\Sweep\\Uninstall.exe\" \"C:\\Program Files\\Sweep\\install.log\" /u /s");
+        const std::string program = machine.HostPath("Program Files/Sweep/Uninstall.exe");
+        fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+        return test::RunProgram(program, {"C:\\Program Files\\Sweep\\install.log", "/u", "/s"},
+                                {{"TARNWICK_MACHINE", machine.Folder()}, {"TARNWICK_FAULT", fault}});
+    }
     bool JournalLeft() { return fs::exists(machine.HostPath("WINDOWS/Installer/Tarnwick/Sweep")); }
 
     test::TempMachine machine;
@@ -166,6 +195,33 @@ TEST_F(JournalSweep, EveryChangeFailedOrKilledLeavesTheMachineAsItWas) {
     }
     EXPECT_GE(k, 150) << "the product records fewer changes than it should";
     EXPECT_FALSE(JournalLeft());
+}
+
+TEST_F(JournalSweep, EveryChangeOfTheRemovalFailedOrKilledLeavesTheProductInstalled) {
+    ASSERT_EQ(Setup("").exitCode, 0) << LastBox();
+    const std::string installed = Snapshot();
+    int k = kFirst;
+    for (;; k += kStep) {
+        SCOPED_TRACE("change " + Text(k) + " of the removal");
+        const test::ProgramResult failed = Uninstall("fail@" + Text(k));
+        if (failed.exitCode == 0) break; // K is past the last change: the product is removed
+        ASSERT_EQ(failed.exitCode, 255) << LastBox();
+        ASSERT_FALSE(JournalLeft());
+        ASSERT_EQ(test::SnapshotDifference(installed, Snapshot()), "")
+            << "after the rollback of a failed change";
+
+        const test::ProgramResult killed = Uninstall("kill@" + Text(k));
+        ASSERT_EQ(killed.exitCode, kKilled) << LastBox();
+        ASSERT_TRUE(JournalLeft());
+        const test::ProgramResult recovered = Tarnwick({"recover", "--app", "Sweep"});
+        ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
+        ASSERT_FALSE(JournalLeft());
+        ASSERT_EQ(test::SnapshotDifference(installed, Snapshot()), "")
+            << "after the recovery of a killed run";
+    }
+    EXPECT_GE(k, 150) << "the removal records fewer changes than it should";
+    EXPECT_FALSE(JournalLeft());
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Sweep/install.log")));
 }
 
 TEST_F(JournalSweep, TheNextSetupRecoversADeadRunAndSaysWhatItRestored) {

@@ -54,6 +54,11 @@ void AddEveryKind(TInstallActions& log) {
     env.OldValue = "C:\\Old";
     env.AddPath = true;
     env.SysVar = true;
+    auto& font = log.AddAction<TInstallFontResource>("core");
+    font.FileName = "C:\\Windows\\Fonts\\app.ttf";
+    font.FontName = "App Sans (TrueType)";
+    font.Existed = true;
+    log.AddAction<TInstallServer>("core").FileName = "C:\\App\\types.tlb";
 }
 
 TEST(ActionLogDocumentTest, EveryKindIsOneElementAndLoadsBackAsWritten) {
@@ -73,11 +78,14 @@ TEST(ActionLogDocumentTest, EveryKindIsOneElementAndLoadsBackAsWritten) {
         "\t<folder cmpid=\"core\" folder=\"C:\\App\"/>\r\n"
         "\t<regkey cmpid=\"core\" dontrollback=\"1\" key=\"HKLM\\Software\\App\"/>\r\n"
         "\t<envvar addpath=\"1\" name=\"APPDIR\" oldvalue=\"C:\\Old\" sysvar=\"1\" value=\"C:\\App\"/>\r\n"
+        "\t<fontresource cmpid=\"core\" existed=\"1\" filename=\"C:\\Windows\\Fonts\\app.ttf\" "
+        "fontname=\"App Sans (TrueType)\"/>\r\n"
+        "\t<server cmpid=\"core\" filename=\"C:\\App\\types.tlb\"/>\r\n"
         "</installactions>\r\n");
 
     TInstallActions loaded;
     loaded.LoadFromText(text, TInstallActions::RootElement);
-    ASSERT_EQ(loaded.Count(), 7);
+    ASSERT_EQ(loaded.Count(), 9);
     EXPECT_EQ(loaded.SaveToText(TInstallActions::RootElement), text);
     auto& file = dynamic_cast<TInstallFile&>(loaded[0]);
     EXPECT_FALSE(file.InUse); // replacements were scheduled before the state was saved

@@ -400,6 +400,29 @@ TEST_F(FilePhaseTest, FontsWaitForThePhaseEndAndANewerInstalledFontIsKept) {
 
 // The files that a component marks for removal are backed up and deleted, each announced with action 1;
 // a plug-in may keep one; the rollback brings them back.
+// A new file waits under a name of the journal until a flush moves it into place. When that move fails in
+// the middle of the phase (here: a folder took the file's name), the message names that file, not the one
+// whose record caused the flush.
+TEST_F(FilePhaseTest, AStagedFileThatCannotBeMovedIntoPlaceIsTheFileThatFailed) {
+    project::SetLanguageStringHook(
+        [](project::TtwContext, uint32_t, const std::string& name, const std::string& fallback) {
+            return name == "Strings.11" ? std::string("Cannot install %s") : fallback;
+        });
+    WriteHostFile(machine.HostPath("App/app.dll"), "old");
+    AddFile("C:\\Setup\\readme.txt", "C:\\App\\readme.txt");
+    AddFile("C:\\Setup\\app.dll", "C:\\App\\app.dll", {project::no_version});
+    events.answer = [](const std::string& block) {
+        if (block.find("app.dll") != std::string::npos) platform::CreateDirectory("C:\\App\\readme.txt");
+        return 0;
+    };
+    actions.StartJournal("Demo", "");
+    EXPECT_FALSE(Install());
+    project::SetLanguageStringHook(nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error: Cannot install C:\\App\\readme.txt"});
+    actions.Rollback();
+    EXPECT_EQ(Installed("App/app.dll"), "old");
+}
+
 TEST_F(FilePhaseTest, MarkedFilesAreRemovedWithABackup) {
     for (const char* name : {"old1.log", "old2.log", "keep.txt"})
         WriteHostFile(machine.HostPath(std::string("App/") + name), name);

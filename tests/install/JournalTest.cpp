@@ -9,9 +9,13 @@
 #include "install/JournalReader.h"
 #include "install/JournalRecovery.h"
 #include "platform/Files.h"
+#include "platform/Fonts.h"
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "system/MachineHelpers.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
+#include "system/nvServerReg.h"
 #include "system/nvStrUtils.h"
 
 namespace tw::install {
@@ -186,6 +190,80 @@ TEST_F(JournalTest, RecoveryRollsBackADeadRunsJournal) {
     EXPECT_FALSE(platform::DirectoryExists("C:\\App\\sub"));
     EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
     EXPECT_FALSE(RecoverJournal("Demo", false).found);
+}
+
+// A file in use is never changed: its record names the temporary file that is to take the new content, before
+// that file is made. A recovery that finds the temporary file deletes it and leaves the file in use alone;
+// one whose run died before the temporary file was made finds the file unchanged and puts its backup back.
+TEST_F(JournalTest, AFileInUseStaysAsItWasThroughARecovery) {
+    for (const bool temporaryMade : {true, false}) {
+        SCOPED_TRACE(temporaryMade ? "temporary file made" : "died before the temporary file");
+        WriteFile("C:\\App\\held.dll", "old");
+        std::string temporary;
+        {
+            auto hold = platform::CreateFile("C:\\App\\held.dll", platform::GENERIC_READ,
+                                             platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
+            TInstallActions dead;
+            dead.Database = &database;
+            dead.StartJournal("Demo", "");
+            TInstallFile& held = dead.RecordFile("C:\\App\\held.dll", {}, "core", true);
+            ASSERT_TRUE(held.InUse);
+            temporary = held.TmpFileName;
+            const TJournalContents contents = ReadJournal(JournalText());
+            ASSERT_EQ(contents.actions.size(), 1u);
+            EXPECT_EQ(dynamic_cast<TInstallFile&>(*contents.actions[0]).TmpFileName, temporary);
+            if (temporaryMade)
+                system::WriteWholeFile(temporary, "new");
+            else
+                system::DeleteFileForced(temporary);
+        }
+        const TRecoveryReport report = RecoverJournal("Demo", false);
+        EXPECT_TRUE(report.restored);
+        EXPECT_EQ(system::ReadWholeFile("C:\\App\\held.dll"), "old");
+        EXPECT_FALSE(platform::FileExists(temporary));
+        EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
+    }
+}
+
+// An uninstallation's removals are written ahead like an installation's changes: the recovery of a dead
+// run makes the folder and the key again, loads the font and registers the type library.
+TEST_F(JournalTest, RecoveryBringsBackWhatAnUninstallationRemoved) {
+    platform::CreateDirectory("C:\\App");
+    platform::CreateDirectory("C:\\App\\empty");
+    platform::RegCreateKey(platform::RegRoot::LocalMachine, "Software\\Gone");
+    WriteFile("C:\\App\\f.ttf", std::string("\0\1\0\0glyphs", 10));
+    ASSERT_NE(platform::AddFontResource("C:\\App\\f.ttf"), 0);
+    WriteFile("C:\\App\\types.tlb", test::BuildTypeLibrary(""));
+    ASSERT_TRUE(system::RegisterServer("C:\\App\\types.tlb"));
+    const std::string typeLibrary = "HKCR\\TypeLib\\{33221100-5544-7766-8899-AABBCCDDEEFF}";
+    ASSERT_TRUE(system::RegKeyExists(typeLibrary));
+    {
+        TInstallActions dead;
+        dead.StartJournal("Demo", "");
+        EXPECT_TRUE(dead.RemoveFolder("C:\\App\\empty", "core"));
+        EXPECT_TRUE(dead.RemoveRegistryKey("HKLM\\Software\\Gone", false, "core"));
+        EXPECT_TRUE(dead.UnloadFont("C:\\App\\f.ttf", "F (TrueType)", "core"));
+        EXPECT_TRUE(dead.UnregisterServer("C:\\App\\types.tlb", "core"));
+        // What is not there is neither removed nor recorded: a recovery would make it.
+        EXPECT_FALSE(dead.RemoveFolder("C:\\App\\empty", "core"));
+        EXPECT_FALSE(dead.RemoveRegistryKey("HKLM\\Software\\Gone", false, "core"));
+        EXPECT_FALSE(dead.UnloadFont("C:\\App\\f.ttf", "F (TrueType)", "core"));
+        EXPECT_EQ(dead.Count(), 4);
+    }
+    EXPECT_FALSE(platform::DirectoryExists("C:\\App\\empty"));
+    EXPECT_FALSE(system::RegKeyExists("HKLM\\Software\\Gone"));
+    EXPECT_TRUE(platform::FontResources().empty());
+    EXPECT_FALSE(system::RegKeyExists(typeLibrary));
+
+    const TRecoveryReport report = RecoverJournal("Demo", false);
+    EXPECT_EQ(report.changes, (std::vector<std::string>{"server registered again: C:\\App\\types.tlb",
+                                                        "font restored: F (TrueType)",
+                                                        "registry key restored: HKLM\\Software\\Gone",
+                                                        "folder restored: C:\\App\\empty"}));
+    EXPECT_TRUE(platform::DirectoryExists("C:\\App\\empty"));
+    EXPECT_TRUE(system::RegKeyExists("HKLM\\Software\\Gone"));
+    EXPECT_EQ(platform::FontResources(), std::vector<std::string>{"C:\\App\\f.ttf"});
+    EXPECT_TRUE(system::RegKeyExists(typeLibrary));
 }
 
 TEST_F(JournalTest, RecoveryPassesOverWhatItMustNotTouch) {

@@ -3,6 +3,7 @@
 #include "platform/posix/BatchFile.h"
 #include "platform/TrimText.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -127,14 +128,26 @@ void Delete(const std::string& host) {
 
 pid_t StartBatchFile(const std::string& hostFile) {
     const std::vector<Command> commands = ParseFile(hostFile);
+    // The child shares the parent's open files until it closes its inherited descriptors, and with them the
+    // parent's locks: a file the parent closes and deletes in that time would still be in use. The parent
+    // waits until the child has closed them (the end of the pipe, closed with the others, tells it).
+    int closed[2];
+    if (pipe2(closed, O_CLOEXEC) != 0) return FailFromErrno(errno), -1;
     const pid_t pid = fork();
-    if (pid < 0) return FailFromErrno(errno), -1;
     if (pid == 0) {
         setsid(); // it outlives the program that started it, as a Windows process would
         // Inherited descriptors would keep the parent's files open, and so in use, for the batch's lifetime.
         close_range(3, ~0u, 0);
         Run(commands);
     }
+    const int error = errno;
+    close(closed[1]);
+    char none;
+    if (pid > 0)
+        while (read(closed[0], &none, 1) < 0 && errno == EINTR) {
+        }
+    close(closed[0]);
+    if (pid < 0) return FailFromErrno(error), -1;
     return pid;
 }
 

@@ -5,12 +5,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace tw::platform {
 
 std::optional<FaultPlan> CurrentFaultPlan() {
     const char* text = std::getenv("TARNWICK_FAULT");
     return text ? ParseFaultPlan(text) : std::nullopt;
+}
+
+bool JournalSwitchedOff() {
+    const char* text = std::getenv("TARNWICK_JOURNAL");
+    return text && std::string_view(text) == "off";
 }
 
 void KillCurrentProcess() {
