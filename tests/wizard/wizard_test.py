@@ -404,9 +404,6 @@ class WizardTest(unittest.TestCase):
         self.assertEqual(wizard.finish(), 0)
         self.assertTrue(os.path.isfile(os.path.join(folder, "core.txt")))
 
-        # Known fault, not yet mended: a removal after this modify and repair stops at "Cannot load
-        # "ConsoleWizard" plug-in." (a removal right after an installation works).
-        self.skipTest("removal after a repair cannot load the wizard plug-in yet")
         wizard = self.start()
         wizard.wait_for("is installed on this computer")
         wizard.choose(3)  # Remove
@@ -416,8 +413,8 @@ class WizardTest(unittest.TestCase):
         wizard.next()
         self.assertEqual(wizard.finish(), 0)
         self.assertTrue(wizard.terminal_restored())
-        if os.environ.get("TW_WIZARD_CHECK_REMOVAL") == "1":
-            self.assertFalse(os.path.exists(os.path.join(folder, "core.txt")))
+        self.assertFalse(os.path.exists(os.path.join(folder, "core.txt")))
+        self.assertFalse(self.machine.registered("WizardDemo"))
 
 
 @unittest.skipUnless(MODE == "screen", "only full-screen pages have a size")
