@@ -39,9 +39,10 @@ public:
     ~CursesScreen() override { Close(""); }
 
     Answer Run(Page& page) override {
-        Resume();
         textTop_ = 0;
         for (;;) {
+            // An engine box may have taken the terminal while the page waited (see Suspend).
+            Resume();
             Draw(page);
             const int key = Key();
             if (key == ERR) continue;
@@ -61,9 +62,9 @@ public:
     }
 
     bool Confirm(const std::string& question) override {
-        Resume();
         bool yes = false;
         for (;;) {
+            Resume();
             DrawQuestion(question, yes);
             const int key = Key();
             if (key == ERR || key == KEY_RESIZE) continue;

@@ -137,6 +137,9 @@ int32_t Wizard::Handle(const std::string& name, const std::vector<std::string>& 
         ShowProgress(parameter(0), parameter(1), std::atoi(parameter(2).c_str()));
     } else if (name == "EV_BEFOREPROCESSITEM" && progressStarted_ && !cancelled_) {
         if (screen_ && screen_->CancelRequested() && screen_->Confirm(texts_.Get("Wizard.Cancel"))) Cancel();
+    } else if (name == "CM_GETACTIVEWINDOW" && screen_) {
+        // A box of the engine comes next and asks on the terminal; the next page or progress takes it back.
+        screen_->Suspend();
     } else if (name == "CM_SHOWSTATUSTEXT" && screen_) {
         ShowProgress(parameter(0), "", 100);
     } else if (name == "EV_QUERYREBOOT") {
