@@ -451,7 +451,8 @@ class WizardTest(unittest.TestCase):
                 if length > 5:
                     self.assertIn("L%d:" % length, shown)
                 wizard.next()
-                wizard.wait_for("Licence agreement")  # a text the translation leaves out stays English
+                # A text the translation leaves out stays English (a long title fills the title bar).
+                wizard.wait_for("Read the licence agreement")
                 wizard.cancel()
                 self.assertNotEqual(wizard.finish(), 0)
                 self.assertTrue(wizard.terminal_restored())
