@@ -266,7 +266,10 @@ class WizardTest(unittest.TestCase):
         self.addCleanup(self.machine.remove)
 
     def start(self, product="plain", arguments=(), licence=None, setup=None):
-        return Wizard(self.machine, setup or self.machine.place(product, licence), arguments)
+        wizard = Wizard(self.machine, setup or self.machine.place(product, licence), arguments)
+        # A run left behind by a failed check would keep its setup file busy for the next one.
+        self.addCleanup(wizard.child.terminate, True)
+        return wizard
 
     @staticmethod
     def enter_through(wizard, *pages):
@@ -445,17 +448,22 @@ class WizardTest(unittest.TestCase):
         for option, (language, length) in enumerate(TEXT_LENGTHS.items(), start=3):
             with self.subTest(language=language, length=length):
                 wizard = self.start("lengths")
-                wizard.wait_for("Deutsch")  # a language the machine has no name for is listed without one
-                wizard.choose(option)
-                shown = wizard.wait_for("This will install")
-                if length > 5:
-                    self.assertIn("L%d:" % length, shown)
-                wizard.next()
-                # A text the translation leaves out stays English (a long title fills the title bar).
-                wizard.wait_for("Read the licence agreement")
-                wizard.cancel()
-                self.assertNotEqual(wizard.finish(), 0)
-                self.assertTrue(wizard.terminal_restored())
+                self.check_the_pages_in(wizard, option, length)
+            wizard.child.terminate(True)  # after a failed check, so that the next run can use the setup file
+
+    def check_the_pages_in(self, wizard, option, length):
+        """The welcome page in the language of the `option` whose texts have `length` characters."""
+        wizard.wait_for("Deutsch")  # a language the machine has no name for is listed without one
+        wizard.choose(option)
+        shown = wizard.wait_for("This will install")
+        if length > 5:
+            self.assertIn("L%d:" % length, shown)
+        wizard.next()
+        # A text the translation leaves out stays English (a long title fills the title bar).
+        wizard.wait_for("Read the licence agreement")
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
 
     def test_the_sample_product_brings_every_text_it_shows(self):
         wizard = self.start("sample")
