@@ -6,6 +6,7 @@
 
 #include "install/InstallLog.h"
 #include "install/Journal.h"
+#include "platform/FileFind.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
 #include "platform/Registry.h"
@@ -151,6 +152,13 @@ std::string FreeTempName(const std::string& folder) {
     return {};
 }
 
+// The path with the file name as its folder holds it, which may differ in case from the one asked for.
+std::string NameOnDisk(std::string_view path) {
+    platform::FindData found;
+    if (!platform::FindFirstFile(path, found)) return std::string(path);
+    return system::AddBackslash(system::ExtractFileDir(path)) + found.fileName;
+}
+
 } // namespace
 
 std::string FontsKey() {
@@ -282,6 +290,8 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
         return action;
     }
 
+    // A rollback gives the file back under the name it has, not the one the installation spelled.
+    action.FileName = NameOnDisk(path);
     action.Existed = true;
     const std::string backupFolder = system::AddBackslash(journal_   ? journal_->Folder()
                                                           : Database ? Database->TempBackupPath

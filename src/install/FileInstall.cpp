@@ -694,6 +694,13 @@ bool InstallFont(TInstallActions& actions, project::TtwContext context, std::str
                 return true;
         }
     }
+    // The registered value first: a rollback undoes the font's file (which deletes the font's values) before
+    // it, and so writes the value back as it was.
+    if (registered) {
+        TInstallReg& value = actions.RecordRegValue(fontsKey, fontName, "");
+        value.Log = false;
+        actions.WriteAhead(value);
+    }
     TtwFlags kept;
     if (flags.Contains(project::dont_log)) kept.Include(project::dont_log);
     kept.Include(project::reg_font);

@@ -10,8 +10,10 @@
 
 namespace tw::platform {
 
-// How long Windows waits for a program to answer before it counts as hung and is ended.
-constexpr uint32_t kHungProgramTimeoutMs = 5000;
+// How long Windows waits for a program to answer before it counts as hung and is ended: the user's setting
+// HungAppTimeout (milliseconds, as text, under "HKCU\Control Panel\Desktop"), 5 seconds when it is not set.
+constexpr uint32_t kDefaultHungProgramTimeoutMs = 5000;
+uint32_t HungProgramTimeoutMs();
 
 // Registers the process with the machine and answers each request: `query` runs on the main thread through
 // its queue and says whether the program lets the session end. When the main thread does not run it within

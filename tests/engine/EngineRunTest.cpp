@@ -602,14 +602,17 @@ TEST_F(EngineRun, ASessionEndDuringAnApplicationSuspendsTheRunAndRestarts) {
 TEST_F(EngineRun, ASessionEndEndsARunWhosePluginNeverReturns) {
     Script("* EV_SHOWDIALOGS hang\n");
     Write({});
+    // A main thread that never returns counts as hung at once.
+    system::WriteRegString("HKCU\\Control Panel\\Desktop", "HungAppTimeout", "0");
     const pid_t child = fork();
     if (child == 0) _exit(Run());
-    const std::string registration = machine.Folder() + "/state/sessions/" + std::to_string(child);
-    for (int i = 0; i < 2000 && (Events().empty() || Events().back() != "Recorder 5 EV_SHOWDIALOGS b:0"); ++i)
+    int status = 0;
+    while ((Events().empty() || Events().back() != "Recorder 5 EV_SHOWDIALOGS b:0") &&
+           waitpid(child, &status, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string registration = machine.Folder() + "/state/sessions/" + std::to_string(child);
     ASSERT_TRUE(fs::exists(registration));
     kill(child, SIGTERM);
-    int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
@@ -619,25 +622,29 @@ TEST_F(EngineRun, ASessionEndEndsARunWhosePluginNeverReturns) {
 
 TEST_F(EngineRun, ALogOffWhileAnApplicationRunsIsRefusedAndTheMachineRestartsAfterTheRun) {
     Write({});
+    // The machine waits for the run's answer however long a loaded machine takes to give it.
+    system::WriteRegString("HKCU\\Control Panel\\Desktop", "HungAppTimeout", "86400000");
+    const std::string running = machine.HostPath("application-running");
     const pid_t child = fork();
     if (child == 0)
-        _exit(Run({}, [](TtwRunState& state) {
-            state.Services.RunApplications = [&state](int) {
+        _exit(Run({}, [&](TtwRunState& state) {
+            state.Services.RunApplications = [&](int) {
                 state.Database.InstallState = project::isRunAppBeforeDialogs;
+                test::WriteHostFile(running, "");
                 while (!state.SessionEnding) platform::WaitForMessages(100), ProcessMainWindowMessages();
                 return true;
             };
         }));
-    const std::string registration = machine.Folder() + "/state/sessions/" + std::to_string(child);
-    for (int i = 0;
-         i < 2000 && (Events().empty() || Events().back() != "Recorder 9 EV_BEFOREPROCESSITEMS i:6"); ++i)
+    int status = 0;
+    while (!fs::exists(running) && waitpid(child, &status, WNOHANG) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(running)) << "the run ended before its application";
+    const std::string registration = machine.Folder() + "/state/sessions/" + std::to_string(child);
     ASSERT_TRUE(fs::exists(registration));
     const auto answers = platform::EndSession();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].process, child);
     EXPECT_EQ(answers[0].answer, "refused");
-    int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(platform::RestartRequested());

@@ -2,6 +2,8 @@
 // replacements and the installation log that the actions write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "install/Actions.h"
 #include "install/InstallFixture.h"
 #include "platform/Files.h"
@@ -224,7 +226,7 @@ TEST_F(ForceTest, AQuotedBackslashIsNoLevelOfItsOwn) {
 class UndoTest : public InstallTest {};
 
 TEST_F(UndoTest, FilesComeBackAsTheyWereAndBackupsGo) {
-    WriteHostFile(machine.HostPath("App/old.txt"), "old");
+    WriteHostFile(machine.HostPath("App/Old.txt"), "old"); // its name's case differs from the one recorded
     platform::SetFileAttributes("C:\\App\\old.txt", platform::FILE_ATTRIBUTE_READONLY);
     actions.ForceFolders("C:\\App\\new", true, "");
     TInstallFile& replaced = actions.RecordFile("C:\\App\\old.txt", {}, "", true);
@@ -237,6 +239,7 @@ TEST_F(UndoTest, FilesComeBackAsTheyWereAndBackupsGo) {
     actions.Rollback();
     EXPECT_EQ(actions.Count(), 0);
     EXPECT_EQ(system::ReadWholeFile("C:\\App\\old.txt"), "old");
+    EXPECT_TRUE(std::filesystem::exists(machine.HostPath("App/Old.txt"))) << "under the name it had";
     EXPECT_TRUE(platform::GetFileAttributes("C:\\App\\old.txt") & platform::FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(platform::FileExists(backup));
     EXPECT_FALSE(platform::FileExists("C:\\App\\new\\made.txt"));

@@ -12,9 +12,11 @@
 #include "platform/Fonts.h"
 #include "platform/Time.h"
 #include "platform/posix/Machine.h"
+#include "project/ParseText.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
+#include "system/nvUtils.h"
 
 namespace tw::install {
 namespace {
@@ -189,6 +191,37 @@ TEST_F(FilePhaseTest, AMissingSourceFailsThePhaseWithItsName) {
     EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
+std::string InstallMessage(project::TtwContext, uint32_t, const std::string& name,
+                           const std::string& fallback) {
+    return name == "Strings.11" ? "Cannot install %s." : fallback;
+}
+
+// A destination whose folder cannot be created (a file stands in its place) stops the run with the engine's
+// error box naming the file: titled "Error" until the chosen language titles the boxes with the product.
+TEST_F(FilePhaseTest, AFolderThatCannotBeCreatedStopsTheRunWithTheEngineBox) {
+    project::SetLanguageStringHook(InstallMessage);
+    struct Restore {
+        ~Restore() {
+            system::SetMessageBoxTitle("");
+            project::SetLanguageStringHook(nullptr);
+        }
+    } restore;
+    AddFile("C:\\Setup\\app.dll", "C:\\Setup\\readme.txt\\bin\\app.dll");
+    for (const char* title : {"", "Demo App"}) {
+        SCOPED_TRACE(title);
+        system::SetMessageBoxTitle(title);
+        host.aborted = false;
+        const size_t shown = BoxTexts().size();
+        EXPECT_FALSE(Install());
+        EXPECT_TRUE(host.aborted);
+        const std::vector<std::string> boxes = BoxTexts();
+        ASSERT_EQ(boxes.size(), shown + 1);
+        EXPECT_EQ(boxes.back(), std::string(*title ? title : "Error") + ": Cannot install app.dll.");
+    }
+    actions.Rollback();
+    EXPECT_EQ(Installed("Setup/readme.txt"), "read me");
+}
+
 TEST_F(FilePhaseTest, AWildcardWithoutMatchesStillCreatesTheFolder) {
     AddFile("C:\\Setup\\*.none", "C:\\App\\empty\\");
     ASSERT_TRUE(Install());
@@ -293,6 +326,9 @@ TEST_F(FilePhaseTest, AFontIsInstalledWhereItsNameIsRegisteredAndRolledBack) {
         {"registered under another file", "oldsans.ttf", "oldsans.ttf", glyphs, true, "oldsans.ttf",
          "oldsans.ttf"},
         {"another file of the same name", "", "sans.ttf", glyphs, true, "sans0.ttf", "sans0.ttf"},
+        {"registered, its file missing", "oldsans.ttf", "", glyphs, true, "oldsans.ttf", "oldsans.ttf"},
+        {"registered with its full path", "C:\\WINDOWS\\Fonts\\oldsans.ttf", "oldsans.ttf", glyphs, true,
+         "oldsans.ttf", "oldsans.ttf"},
         {"not a font", "", "", "no glyphs", false, "", ""},
     };
     for (const Case& c : cases) {

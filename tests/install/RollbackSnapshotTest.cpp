@@ -2,7 +2,6 @@
 // log gives back a machine whose snapshot equals the one taken before.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 
 #include "install/InstallFixture.h"
@@ -93,10 +92,8 @@ void Prepare(const test::TempMachine& machine) {
     WriteHostFile(machine.HostPath("Windows/System32/shared.dll"), "old shared library");
     WriteHostFile(machine.HostPath("Windows/System32/held.dll"), "library in use");
     WriteHostFile(machine.HostPath("Windows/app.ini"), "; settings\r\n[Main]\r\nMode=slow\r\n");
-    // In place of a Windows 9x machine's AUTOEXEC.BAT: two names that differ only in case cannot exist on
-    // Windows, and the machine would find either under the other's name.
-    std::filesystem::remove(machine.HostPath("AUTOEXEC.BAT"));
-    WriteHostFile(machine.HostPath("autoexec.bat"), "@ECHO OFF\r\nSET PATH=C:\\Windows\r\n");
+    // The machine's own upper-case name, which the environment items (writing "autoexec.bat") must keep.
+    WriteHostFile(machine.HostPath("AUTOEXEC.BAT"), "@ECHO OFF\r\nSET PATH=C:\\Windows\r\n");
     system::WriteRegString("HKLM\\Software\\Existing", "Name", "old name");
     system::WriteRegDWord("HKLM\\Software\\Existing", "Count", 3);
     system::WriteRegExpandString("HKLM\\Software\\Existing", "Path", "%SystemRoot%\\old");

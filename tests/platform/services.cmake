@@ -1,5 +1,6 @@
 # The machine's services beyond files and registry: message boxes, masks, directory search, times, disk space,
-# processes and the shell, the main thread's queue, restarts, guarded calls and named mutexes.
+# processes and the shell, the main thread's queue, restarts, guarded calls, named mutexes and the end of the
+# session.
 tw_add_test_suite(tests_platform_services
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/MessageBoxTest.cpp
@@ -11,4 +12,5 @@ tw_add_test_suite(tests_platform_services
     ${CMAKE_CURRENT_SOURCE_DIR}/RestartTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GuardedCallTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MutexTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/SessionEndTest.cpp
   DEPENDS tw_platform)

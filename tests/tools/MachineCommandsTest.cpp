@@ -10,7 +10,7 @@ namespace tw::test {
 namespace {
 
 class MachineCommandsTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = MakeTempFolder();
         machine_ = folder_ + "/m";
@@ -83,6 +83,17 @@ TEST_F(MachineCommandsTest, SnapshotsAreStableAndShowChanges) {
     Run({"ini", "set", "C:\\x.ini", "S", "k", "v"});
     ToolResult second = Run({"machine", "snapshot"});
     EXPECT_NE(second.out.find("C:\\x.ini 12 ---A "), std::string::npos) << second.out.substr(0, 300);
+}
+
+// The font table is listed too, sorted whatever the order the fonts were loaded in.
+TEST_F(MachineCommandsTest, SnapshotsListTheFontTableSorted) {
+    const auto fontTable = [&] {
+        const std::string out = Run({"machine", "snapshot"}).out;
+        return out.substr(out.rfind("\n[fonts]\n") + 1);
+    };
+    EXPECT_EQ(fontTable(), "[fonts]\n");
+    WriteHostFile(machine_ + "/state/fonts", "C:\\WINDOWS\\Fonts\\sans.ttf\nC:\\Fonts\\Mono.ttf\n");
+    EXPECT_EQ(fontTable(), "[fonts]\nC:\\Fonts\\Mono.ttf\nC:\\WINDOWS\\Fonts\\sans.ttf\n");
 }
 
 struct BadCase {

@@ -10,6 +10,7 @@
 #include "RegText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
+#include "platform/Fonts.h"
 #include "platform/posix/Machine.h"
 #include "system/nvRegIni.h"
 
@@ -58,6 +59,13 @@ std::string AttributeLetters(uint32_t attributes) {
     return letters;
 }
 
+// Windows paths in order ignoring case; paths that differ only in case in the order of their bytes, so that
+// the listing is stable.
+bool PathOrder(const std::string& a, const std::string& b) {
+    const int order = CompareText(a, b);
+    return order ? order < 0 : a < b;
+}
+
 // Every folder and file of every drive, in the order of their Windows paths ignoring case.
 void PrintFiles(Machine& machine) {
     std::vector<std::pair<std::string, fs::path>> entries;
@@ -70,10 +78,8 @@ void PrintFiles(Machine& machine) {
             entries.emplace_back(windows, entry.path());
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        int order = CompareText(a.first, b.first);
-        return order ? order < 0 : a.first < b.first;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return PathOrder(a.first, b.first); });
     std::printf("[files]\n");
     for (const auto& [windows, host] : entries) {
         const std::string attributes = AttributeLetters(platform::GetFileAttributes(windows));
@@ -85,6 +91,14 @@ void PrintFiles(Machine& machine) {
     }
 }
 
+// The font table: every font file the system has loaded, in the order of their paths ignoring case.
+void PrintFonts() {
+    std::vector<std::string> fonts = platform::FontResources();
+    std::sort(fonts.begin(), fonts.end(), PathOrder);
+    std::printf("[fonts]\n");
+    for (const std::string& font : fonts) std::printf("%s\n", font.c_str());
+}
+
 int MachineSnapshot(const Arguments& words) {
     Arguments arguments = words;
     AttachMachineFrom(arguments);
@@ -92,14 +106,16 @@ int MachineSnapshot(const Arguments& words) {
     PrintFiles(platform::posix::CurrentMachine());
     std::printf("\n[registry]\n");
     for (const char* root : {"HKEY_LOCAL_MACHINE", "HKEY_USERS"}) PrintRegistryTree(root);
+    std::printf("\n");
+    PrintFonts();
     return 0;
 }
 
 const Registration init{"machine init", "DIR [--os 95|98|me|nt4|2000|xp|2003]",
                         "create an emulated Windows machine in DIR (Windows XP SP2 by default)", MachineInit};
-const Registration snapshot{"machine snapshot", "",
-                            "list every file (size, attributes, SHA-256) and registry value, sorted",
-                            MachineSnapshot};
+const Registration snapshot{
+    "machine snapshot", "",
+    "list every file (size, attributes, SHA-256), registry value and loaded font, sorted", MachineSnapshot};
 
 } // namespace
 

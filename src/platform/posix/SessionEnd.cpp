@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include <thread>
 
 #include "platform/MessageQueue.h"
+#include "platform/Registry.h"
+#include "platform/WinError.h"
 #include "platform/posix/Machine.h"
 
 namespace tw::platform {
@@ -43,6 +46,7 @@ struct Watcher {
     std::function<bool()> query;
     std::function<void()> hung;
     std::string folder;
+    uint32_t timeoutMs = kDefaultHungProgramTimeoutMs;
     struct sigaction previous {};
     std::mutex mutex;
     std::condition_variable answered;
@@ -79,8 +83,7 @@ void Answer(const std::shared_ptr<Watcher>& shared) {
         shared->answered.notify_all();
     });
     std::unique_lock lock(w.mutex);
-    if (!w.answered.wait_for(lock, std::chrono::milliseconds(kHungProgramTimeoutMs),
-                             [&] { return done->load(); })) {
+    if (!w.answered.wait_for(lock, std::chrono::milliseconds(w.timeoutMs), [&] { return done->load(); })) {
         lock.unlock();
         std::error_code ignored;
         fs::remove(w.folder + "/" + std::to_string(getpid()), ignored);
@@ -102,12 +105,27 @@ bool ProcessAlive(int64_t process) {
 
 } // namespace
 
+uint32_t HungProgramTimeoutMs() {
+    RegValue value;
+    if (RegQueryValue(RegRoot::CurrentUser, "Control Panel\\Desktop", "HungAppTimeout", value) !=
+            ERROR_SUCCESS ||
+        value.type != REG_SZ)
+        return kDefaultHungProgramTimeoutMs;
+    const std::string text = value.data.substr(0, value.data.find('\0'));
+    uint32_t timeoutMs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), timeoutMs);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty()
+               ? timeoutMs
+               : kDefaultHungProgramTimeoutMs;
+}
+
 void WatchSessionEnd(std::function<bool()> query, std::function<void()> hung) {
     StopWatchingSessionEnd();
     auto w = std::make_shared<Watcher>();
     w->query = std::move(query);
     w->hung = std::move(hung);
     w->folder = SessionsFolder();
+    w->timeoutMs = HungProgramTimeoutMs();
     std::error_code ignored;
     fs::create_directories(w->folder, ignored);
     std::ofstream(w->folder + "/" + std::to_string(getpid())) << getpid() << "\n";
@@ -141,6 +159,7 @@ void StopWatchingSessionEnd() {
 std::vector<SessionEndAnswer> EndSession() {
     std::vector<SessionEndAnswer> answers;
     const std::string folder = SessionsFolder();
+    const auto waitMs = std::chrono::milliseconds(2 * uint64_t(HungProgramTimeoutMs()));
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
@@ -153,7 +172,7 @@ std::vector<SessionEndAnswer> EndSession() {
             continue;
         }
         SessionEndAnswer answer{process, "ended"};
-        const auto deadline = Clock::now() + std::chrono::milliseconds(2 * kHungProgramTimeoutMs);
+        const auto deadline = Clock::now() + waitMs;
         for (bool alive = true; alive && Clock::now() < deadline;) {
             alive = ProcessAlive(process);
             std::ifstream in(answerFile);
