@@ -1,6 +1,8 @@
 // Full-screen pages with ncurses: a title bar, the page's text (scrolling when long), its options or text
 // field, a footer and the keys. Every page is drawn from scratch for the current size of the terminal.
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +41,10 @@ public:
     ~CursesScreen() override { Close(""); }
 
     Answer Run(Page& page) override {
-        Resume();
         textTop_ = 0;
         for (;;) {
+            // An engine box may have taken the terminal while the page waited (see Suspend).
+            Resume();
             Draw(page);
             const int key = Key();
             if (key == ERR) continue;
@@ -61,9 +64,9 @@ public:
     }
 
     bool Confirm(const std::string& question) override {
-        Resume();
         bool yes = false;
         for (;;) {
+            Resume();
             DrawQuestion(question, yes);
             const int key = Key();
             if (key == ERR || key == KEY_RESIZE) continue;
@@ -309,9 +312,14 @@ private:
 } // namespace
 
 std::unique_ptr<Screen> OpenCursesScreen(const Words& words, std::function<void()> pump) {
+    // newterm already switches echo and the translation of line ends off: the terminal's own settings are
+    // put back for the screen's guard to save, so that every hand-over and the end restore them.
+    termios own{};
+    const bool known = tcgetattr(STDIN_FILENO, &own) == 0;
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (!screen) return nullptr;
     set_term(screen);
+    if (known) tcsetattr(STDIN_FILENO, TCSANOW, &own);
     return std::make_unique<CursesScreen>(screen, words, std::move(pump));
 }
 

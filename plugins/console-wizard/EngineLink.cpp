@@ -2,6 +2,7 @@
 #include "EngineLink.h"
 
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace wizard {
@@ -67,15 +68,21 @@ std::string EngineLink::Call(const std::string& function, const std::vector<std:
     return reply.values.empty() ? std::string() : reply.values[0];
 }
 
-std::vector<Language> EngineLink::Languages() {
-    std::vector<Language> languages;
+void EngineLink::Walk(int32_t command, std::size_t next, const std::function<void(const Values&)>& visit) {
+    // An entry named twice would make the walk go round for ever.
+    std::set<std::string> seen;
     std::string id;
     do {
-        const Reply reply = Command(CM_GETLANGUAGE, {id});
-        if (reply.result != 0 || reply.values.size() < 3) break;
-        languages.push_back({reply.values[0], reply.values[1]});
-        id = reply.values[2];
-    } while (!id.empty() && languages.size() < 10000);
+        const Reply reply = Command(command, {id});
+        if (reply.result != 0 || reply.values.size() <= next || !seen.insert(reply.values[0]).second) break;
+        visit(reply.values);
+        id = reply.values[next];
+    } while (!id.empty());
+}
+
+std::vector<Language> EngineLink::Languages() {
+    std::vector<Language> languages;
+    Walk(CM_GETLANGUAGE, 2, [&](const Values& values) { languages.push_back({values[0], values[1]}); });
     return languages;
 }
 
@@ -86,19 +93,13 @@ bool EngineLink::SetLanguage(const std::string& id) {
 std::vector<Feature> EngineLink::Features() {
     std::vector<Feature> features;
     std::map<std::string, int> depthOf;
-    std::string id;
-    do {
-        const Reply reply = Command(CM_GETFEATURE, {id});
-        if (reply.result != 0 || reply.values.size() < 6) break;
-        Feature feature{reply.values[0], reply.values[1], reply.values[2], reply.values[4],
-                        reply.values[3] == "1"};
+    Walk(CM_GETFEATURE, 5, [&](const Values& values) {
+        Feature feature{values[0], values[1], values[2], values[4], values[3] == "1"};
         const auto parent = depthOf.find(feature.parent);
         feature.depth = feature.parent.empty() || parent == depthOf.end() ? 0 : parent->second + 1;
-        // A feature named twice would make the walk go round for ever.
-        if (!depthOf.emplace(feature.id, feature.depth).second) break;
+        depthOf.emplace(feature.id, feature.depth);
         features.push_back(feature);
-        id = reply.values[5];
-    } while (!id.empty());
+    });
     return features;
 }
 
@@ -124,13 +125,9 @@ int64_t EngineLink::InstallTypeSizeKB(const std::string& id) {
 
 std::vector<InstallType> EngineLink::InstallTypes() {
     std::vector<InstallType> types;
-    std::string id;
-    do {
-        const Reply reply = Command(CM_GETINSTALLTYPE, {id});
-        if (reply.result != 0 || reply.values.size() < 5) break;
-        types.push_back({reply.values[0], reply.values[1], reply.values[2]});
-        id = reply.values[4];
-    } while (!id.empty() && types.size() < 10000);
+    Walk(CM_GETINSTALLTYPE, 4, [&](const Values& values) {
+        types.push_back({values[0], values[1], values[2]});
+    });
     return types;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,14 @@ public:
     void Pump();
 
 private:
+    using Values = std::vector<std::string>;
     struct Reply {
         int32_t result = 0;
-        std::vector<std::string> values;
+        Values values;
     };
+    // Walks one of the engine's lists: asks for "" first, then for the identifier that value `next` of each
+    // answer names, until it is empty; `visit` sees each answer's values.
+    void Walk(int32_t command, std::size_t next, const std::function<void(const Values&)>& visit);
     Reply Command(int32_t message, const std::vector<std::string>& texts,
                   const std::vector<int32_t>& numbers = {});
     Reply Request(const char* name, const std::vector<std::string>& texts);

@@ -49,7 +49,7 @@ public:
                           int percent, const std::string& timeLeft) = 0;
     // True when the user asked to cancel since the last call (keys typed meanwhile are dropped).
     virtual bool CancelRequested() = 0;
-    // Gives the terminal back to the engine until the next page (its message boxes use it).
+    // Gives the terminal to the engine (its message boxes ask there) until something is shown again.
     virtual void Suspend() = 0;
     // Restores the terminal and prints `last` as the wizard's last line.
     virtual void Close(const std::string& last) = 0;

@@ -67,19 +67,21 @@ Wizard::Mode Wizard::CurrentMode() {
 }
 
 Words Wizard::CurrentWords() const {
+    static const std::pair<std::string Words::*, const char*> kNames[] = {
+        {&Words::title, "Wizard.Title"},
+        {&Words::keys, "Wizard.Keys"},
+        {&Words::progressKeys, "Wizard.ProgressKeys"},
+        {&Words::lineKeys, "Wizard.LineKeys"},
+        {&Words::defaultMark, "Wizard.Default"},
+        {&Words::choice, "Wizard.Choice"},
+        {&Words::number, "Wizard.Number"},
+        {&Words::tooSmall, "Wizard.TooSmall"},
+        {&Words::cancel, "Wizard.Cancel"},
+        {&Words::yes, "Wizard.Yes"},
+        {&Words::no, "Wizard.No"},
+        {&Words::noInput, "Wizard.NoInput"}};
     Words words;
-    words.title = texts_.Get("Wizard.Title");
-    words.keys = texts_.Get("Wizard.Keys");
-    words.progressKeys = texts_.Get("Wizard.ProgressKeys");
-    words.lineKeys = texts_.Get("Wizard.LineKeys");
-    words.defaultMark = texts_.Get("Wizard.Default");
-    words.choice = texts_.Get("Wizard.Choice");
-    words.number = texts_.Get("Wizard.Number");
-    words.tooSmall = texts_.Get("Wizard.TooSmall");
-    words.cancel = texts_.Get("Wizard.Cancel");
-    words.yes = texts_.Get("Wizard.Yes");
-    words.no = texts_.Get("Wizard.No");
-    words.noInput = texts_.Get("Wizard.NoInput");
+    for (const auto& [field, name] : kNames) words.*field = texts_.Get(name);
     return words;
 }
 
@@ -137,6 +139,9 @@ int32_t Wizard::Handle(const std::string& name, const std::vector<std::string>& 
         ShowProgress(parameter(0), parameter(1), std::atoi(parameter(2).c_str()));
     } else if (name == "EV_BEFOREPROCESSITEM" && progressStarted_ && !cancelled_) {
         if (screen_ && screen_->CancelRequested() && screen_->Confirm(texts_.Get("Wizard.Cancel"))) Cancel();
+    } else if (name == "CM_GETACTIVEWINDOW" && screen_) {
+        // A box of the engine comes next and asks on the terminal; the next page or progress takes it back.
+        screen_->Suspend();
     } else if (name == "CM_SHOWSTATUSTEXT" && screen_) {
         ShowProgress(parameter(0), "", 100);
     } else if (name == "EV_QUERYREBOOT") {
@@ -406,12 +411,16 @@ void Wizard::ShowProgress(const std::string& status, const std::string& item, in
     if (!cancelled_ && screen_->CancelRequested() && screen_->Confirm(texts_.Get("Wizard.Cancel"))) Cancel();
 }
 
-int32_t Wizard::ShowFinish() {
+std::string Wizard::DoneText() {
     static const char* const kDone[] = {"Wizard.FinishText", "Wizard.ModifyDone", "Wizard.RepairDone",
                                         "Wizard.RemoveDone"};
+    return texts_.Get(kDone[static_cast<int>(CurrentMode())]);
+}
+
+int32_t Wizard::ShowFinish() {
     Page page;
     page.title = texts_.Get("Wizard.Finish");
-    page.text = texts_.Get(kDone[static_cast<int>(CurrentMode())]);
+    page.text = DoneText();
     page.canGoBack = false;
     const bool restart = IsTrue(engine_.Variable("Reboot"));
     if (restart) {
@@ -443,9 +452,7 @@ int32_t Wizard::QueryReboot() {
 
 void Wizard::Finish(bool success) {
     if (!screen_) return;
-    static const char* const kDone[] = {"Wizard.FinishText", "Wizard.ModifyDone", "Wizard.RepairDone",
-                                        "Wizard.RemoveDone"};
-    const std::string last = success      ? texts_.Get(kDone[static_cast<int>(CurrentMode())])
+    const std::string last = success      ? DoneText()
                              : cancelled_ ? texts_.Get("Wizard.Cancelled")
                                           : texts_.Get("Wizard.Failed");
     screen_->Close(last);

@@ -59,6 +59,8 @@ private:
     std::string CheckDestination(const std::string& folder);
     std::string SpaceLine();
     std::string TimeLeft(int percent);
+    // What the finish page says about the run's mode.
+    std::string DoneText();
 
     EngineLink& engine_;
     Texts texts_;

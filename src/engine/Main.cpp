@@ -70,6 +70,23 @@ std::string MakeUniqueFolder(const std::string& parent) {
     return folder;
 }
 
+// While it lives, the run's boxes ask the plug-ins for the window that owns them; a wizard that answers
+// knows that a box is coming.
+class TActiveWindowQuery {
+public:
+    explicit TActiveWindowQuery(TtwRunState& state) {
+        // Registered here on the main thread: the name table has no lock, and boxes come from the worker too.
+        const int32_t request = state.Messages.Register("CM_GETACTIVEWINDOW");
+        system::SetActiveWindowQuery([&state, request] {
+            const int32_t window = state.Plugins.Dispatch(0, request, 0, 0, false, false);
+            return static_cast<platform::WindowHandle>(static_cast<uint32_t>(window));
+        });
+    }
+    ~TActiveWindowQuery() { system::SetActiveWindowQuery(nullptr); }
+    TActiveWindowQuery(const TActiveWindowQuery&) = delete;
+    TActiveWindowQuery& operator=(const TActiveWindowQuery&) = delete;
+};
+
 // One run of the main procedure: its locals and its steps.
 class SetupRun {
 public:
@@ -96,6 +113,7 @@ public:
         savedDirectory_ = platform::GetCurrentDirectory();
         platform::SetCurrentDirectory(FolderOf(state_.ExeName));
         LoadFileProtection();
+        const TActiveWindowQuery boxOwner(state_);
         std::exception_ptr error;
         try {
             Steps();

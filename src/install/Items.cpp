@@ -294,7 +294,7 @@ bool NeverPassOver(const project::TtwInstallationItem&) {
 } // namespace
 
 void ShowItemError(std::string_view text) {
-    system::ShowMessageBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
+    system::ShowWizardBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
 }
 
 bool InstallRegistryItems(TtwContext package, project::TtwComponent& component, TItemRun& run) {

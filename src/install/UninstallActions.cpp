@@ -36,7 +36,7 @@ bool IsShared(const TUninstallRun& run, const std::string& path) {
 }
 
 void ShowErrorBox(const std::string& text) {
-    system::ShowMessageBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
+    system::ShowWizardBox("Error", text, platform::MB_OK | platform::MB_ICONHAND);
 }
 
 // The registry type as the item block numbers it.

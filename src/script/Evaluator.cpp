@@ -17,6 +17,7 @@
 #include "script/MachineFunctions.h"
 #include "script/RegistryFunctions.h"
 #include "script/StringFunctions.h"
+#include "system/nvUtils.h"
 
 namespace tw::script {
 
@@ -120,7 +121,7 @@ const OperatorEntry kOperators[] = {
 };
 
 void ShowErrorBox(const std::string& caption, const std::string& text) {
-    platform::MessageBox(caption, text, platform::MB_ICONHAND | platform::MB_TASKMODAL);
+    system::ShowWizardBox(caption, text, platform::MB_ICONHAND);
 }
 
 TtwErrorBoxSink errorBoxSink = ShowErrorBox;

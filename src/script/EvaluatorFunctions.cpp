@@ -16,6 +16,7 @@
 #include "script/Evaluator.h"
 #include "script/EvaluatorValues.h"
 #include "script/StringFunctions.h"
+#include "system/nvUtils.h"
 
 namespace tw::script {
 
@@ -156,7 +157,7 @@ void MessageBoxFunction(const Args& args, TtwEvalContext&, std::string& result) 
                      (buttons == 1   ? platform::MB_YESNO
                       : buttons == 2 ? platform::MB_OKCANCEL
                                      : platform::MB_OK);
-    int answer = platform::MessageBox(args[0], args[1], flags);
+    int answer = system::ShowWizardBox(args[0], args[1], flags);
     result = TruthText(answer == platform::IDOK || answer == platform::IDYES);
 }
 

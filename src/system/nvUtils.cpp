@@ -58,6 +58,7 @@ std::string Format(const char* format, auto... values) {
 struct BoxSettings {
     std::mutex mutex;
     std::string title;
+    std::function<platform::WindowHandle()> activeWindow;
 };
 
 BoxSettings& Boxes() {
@@ -71,7 +72,7 @@ void ShowEngineBox(std::string_view text, const char* defaultCaption, uint32_t i
         std::lock_guard lock(Boxes().mutex);
         caption = Boxes().title.empty() ? defaultCaption : Boxes().title;
     }
-    ShowMessageBox(caption, text, MB_OK | icon);
+    ShowWizardBox(caption, text, MB_OK | icon);
 }
 
 // Whether an autoexec.bat line sets the variable: "SET name=...", the name compared ignoring case.
@@ -141,6 +142,22 @@ void SetMessageBoxTitle(std::string title) {
 
 int ShowMessageBox(std::string_view caption, std::string_view text, uint32_t flags) {
     return MessageBox(caption, text, flags | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+void SetActiveWindowQuery(std::function<platform::WindowHandle()> query) {
+    std::lock_guard lock(Boxes().mutex);
+    Boxes().activeWindow = std::move(query);
+}
+
+int ShowWizardBox(std::string_view caption, std::string_view text, uint32_t flags) {
+    std::function<platform::WindowHandle()> query;
+    {
+        std::lock_guard lock(Boxes().mutex);
+        query = Boxes().activeWindow;
+    }
+    // The machine's boxes have no windows to be owned by: what counts here is that the wizard was asked.
+    if (query) query();
+    return ShowMessageBox(caption, text, flags);
 }
 
 void ShowError(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,14 @@ bool IsWindowsNT();
 void SetMessageBoxTitle(std::string title);
 // A task-modal box in the foreground; returns the button code.
 int ShowMessageBox(std::string_view caption, std::string_view text, uint32_t flags);
-// Boxes with an OK button, titled with the custom title or "Error", "Warning", "Information".
+// The question for the window that owns the boxes about a run, which a wizard answers ("CM_GETACTIVEWINDOW"):
+// set by the engine while a run has plug-ins to ask, empty otherwise.
+void SetActiveWindowQuery(std::function<platform::WindowHandle()> query);
+// A box owned by the active wizard window: the wizard is asked for its window first, which also lets a
+// wizard on the terminal give the terminal up while the box asks; returns the button code.
+int ShowWizardBox(std::string_view caption, std::string_view text, uint32_t flags);
+// Boxes with an OK button, titled with the custom title or "Error", "Warning", "Information", owned like
+// ShowWizardBox: the wizard's pages are the only pop-ups that the main window has.
 void ShowError(std::string_view text);
 void ShowWarning(std::string_view text);
 void ShowInfo(std::string_view text);

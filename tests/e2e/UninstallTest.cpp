@@ -396,6 +396,19 @@ TEST_F(ProductLife, WithoutTheMaintenanceCopyTheSetupFileRemovesTheProduct) {
     EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
 }
 
+// The removal prepares no package but the setup's own: the plug-in it names is loaded from there alone,
+// and nothing asks the person about a plug-in that cannot be found.
+TEST_F(ProductLife, TheRemovalLoadsTheSetupsPlugInWithoutAnError) {
+    Build(FeaturesProject(), kFeatureFiles);
+    Recorder("");
+    ASSERT_EQ(Install().exitCode, 0);
+    const auto result = RunRegistered("Demo", "QuietUninstallString");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    WaitUntilGone("Program Files/Korvane");
+    for (const platform::MessageBoxRecord& box : platform::ReadMessageBoxTranscript())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+}
+
 // A product of its own with the shared library that every product of the maker installs.
 std::string SharingProject(const std::string& appID) {
     return "<tw2project><variables><var name='AppID' value='" + appID + "'/><var name='AppName' value='" +

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -310,6 +311,27 @@ TEST_F(EngineRun, ProjectHandlersBeforeAndAfterThePlugins) {
     const Lines events = Events();
     EXPECT_NE(std::find(events.begin(), events.end(), "Recorder 5 EV_SHOWDIALOGS b:0"), events.end());
     EXPECT_EQ(std::find(events.begin(), events.end(), "Recorder 5 EV_SHOWDIALOGS b:1"), events.end());
+}
+
+// Before each box about the run the plug-ins are asked for the window that owns it: here a box of a project's
+// handler and an item's error box.
+TEST_F(EngineRun, ThePluginsAreAskedForTheOwnerOfEachBoxAboutTheRun) {
+    ProjectFiles files;
+    files.events = "<event eventid='EV_BEFOREINSTALL' whenhandle='before_plugins'>"
+                   "<action expression=\"MessageBox('Demo', 'Go on?', 1, 1)\"/></event>";
+    files.components = "<component id='Core'><registry><reg key='HKLM' param='Bad' value='1'/></registry>"
+                       "</component>";
+    Write(files);
+    EXPECT_EQ(Run(), 255);
+    Lines boxes;
+    for (const platform::MessageBoxRecord& box : platform::ReadMessageBoxTranscript())
+        boxes.push_back(box.caption + ": " + box.text);
+    EXPECT_EQ(boxes, (Lines{"Demo: Go on?", "Error: Error changing registry data."}));
+    const Lines events = Events();
+    const auto before = std::find(events.begin(), events.end(), "Recorder 7 EV_BEFOREINSTALL");
+    ASSERT_NE(before, events.begin());
+    EXPECT_EQ(*(before - 1), "Recorder 4096 CM_GETACTIVEWINDOW");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Recorder 4096 CM_GETACTIVEWINDOW"), 2);
 }
 
 TEST_F(EngineRun, BadInput) {

@@ -7,6 +7,7 @@ a fresh machine; no test measures time, and every wait is generous so a loaded m
 """
 import os
 import atexit
+import re
 import shutil
 import signal
 import subprocess
@@ -20,6 +21,7 @@ import pyte
 BUILD = os.path.abspath(sys.argv[1])
 MODE = sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
 TARNWICK = os.path.join(BUILD, "tools", "tarnwick", "tarnwick")
 PACK = os.path.join(BUILD, "tools", "pack", "tarnwick-pack")
 ENGINE = os.path.join(BUILD, "src", "engine", "tarnwick-setup")
@@ -32,10 +34,52 @@ def run(*command, **options):
     return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
 
 
+# Texts of every length that a translation may bring, each in a language of its own: none, one character,
+# the terminal's width, one more, and far more than a screen without a single blank.
+TEXT_LENGTHS = {"FRA": 0, "ITA": 1, "ESP": 80, "NLD": 81, "SVE": 3000}
+
+
+def text_of_length(length):
+    return ("L%d:" % length + "." * length)[:length]
+
+
+def deep_features(depth):
+    """A chain of features `depth` levels deep, below the samples."""
+    tree = ""
+    for level in reversed(range(1, depth + 1)):
+        tree = '<feature id="Level%d" name="Level %d"><features>%s</features></feature>' % (level, level, tree)
+    return tree
+
+
+def without_features(project, languages):
+    for block in ("features", "installtypes"):
+        project = re.sub(r"<%s>.*?</%s>" % (block, block), "", project, count=1, flags=re.S)
+    return project, languages
+
+
+def with_deep_features(project, languages):
+    chain = '<components><component id="Samples"/></components><features>%s</features>' % deep_features(300)
+    return project.replace('<components><component id="Samples"/></components>', chain), languages
+
+
+def with_texts_of_every_length(project, languages):
+    tables = ""
+    for language, length in TEXT_LENGTHS.items():
+        text = text_of_length(length)
+        tables += '<language lngid="%s" name="Language %s"/>' % (language, language)
+        tables += '<language lngid="%s" pluginid="ConsoleWizard" name="Language %s">' % (language, language)
+        tables += '<param name="Wizard.Title" value="%s"/><param name="Wizard.Welcome" value="%s"/>' % (text, text)
+        tables += '<param name="Wizard.WelcomeText" value="This will install {0}. %s"/>' % text
+        tables += "</language>"
+    return project, languages.replace("</languages>", tables + "</languages>")
+
+
 class Products:
-    """The test product packed once per run: plain, and with a password."""
+    """The test product, packed when a test first needs it: plain, with a password, and changed by a
+    variant (a function of the project's and the languages' texts)."""
 
     folder = None
+    VARIANTS = {"nofeatures": without_features, "deep": with_deep_features, "lengths": with_texts_of_every_length}
 
     @classmethod
     def build(cls):
@@ -50,9 +94,24 @@ class Products:
         for i in range(DATA_FILES):
             with open(os.path.join(data, "file%04d.dat" % i), "w") as out:
                 out.write("data file %d\n" % i)
-        for name, extra in (("plain", []), ("protected", ["--password", PASSWORD])):
-            run(PACK, source, os.path.join(cls.folder, name + ".exe"), "--engine", ENGINE, "--wizard", "console",
-                *extra)
+
+    @classmethod
+    def pack(cls, name):
+        source = os.path.join(cls.folder, "product")
+        extra = ["--password", PASSWORD] if name == "protected" else []
+        if name in cls.VARIANTS:
+            source = os.path.join(cls.folder, name)
+            shutil.copytree(os.path.join(cls.folder, "product"), source)
+            texts = []
+            for file in ("project.xml", "languages.xml"):
+                with open(os.path.join(source, file)) as text:
+                    texts.append(text.read())
+            for file, text in zip(("project.xml", "languages.xml"), cls.VARIANTS[name](*texts)):
+                with open(os.path.join(source, file), "w") as out:
+                    out.write(text)
+        if name == "sample":
+            source = os.path.join(ROOT, "examples", "widget")
+        run(PACK, source, cls.setup_file(name), "--engine", ENGINE, "--wizard", "console", *extra)
 
     @classmethod
     def setup_file(cls, name):
@@ -78,6 +137,8 @@ class Machine:
 
     def place(self, product, licence=None):
         target = os.path.join(self.setup_folder, "setup.exe")
+        if not os.path.exists(Products.setup_file(product)):
+            Products.pack(product)
         shutil.copy(Products.setup_file(product), target)
         os.chmod(target, 0o755)
         shutil.copy(licence or os.path.join(HERE, "product", "licence.txt"),
@@ -114,13 +175,15 @@ class Wizard:
         self.output = b""
         self.mark = 0
 
-    def _read(self):
+    def _take(self, timeout):
+        """Reads what the program writes within `timeout` seconds; False when nothing came."""
         try:
-            data = self.child.read_nonblocking(65536, timeout=0.2)
-        except pexpect.TIMEOUT:
-            return
+            data = self.child.read_nonblocking(65536, timeout=timeout)
+        except (pexpect.EOF, pexpect.TIMEOUT):
+            return False
         self.output += data
         self.stream.feed(data)
+        return True
 
     def shown(self):
         if MODE == "screen":
@@ -144,27 +207,18 @@ class Wizard:
                 if text in self.shown():
                     continue
                 raise AssertionError("the setup ended before showing %r; it showed:\n%s" % (text, self.shown()))
-            self._read()
+            self._take(0.2)
         raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.shown()))
 
     def _settle(self):
         """Reads until the program stops drawing (for a second at most), so that a page is read whole."""
         for _ in range(4):
-            try:
-                data = self.child.read_nonblocking(65536, timeout=0.25)
-            except (pexpect.EOF, pexpect.TIMEOUT):
+            if not self._take(0.25):
                 return
-            self.output += data
-            self.stream.feed(data)
 
     def _drain(self):
-        while True:
-            try:
-                data = self.child.read_nonblocking(65536, timeout=1)
-            except (pexpect.EOF, pexpect.TIMEOUT):
-                return
-            self.output += data
-            self.stream.feed(data)
+        while self._take(1):
+            pass
 
     def send(self, keys):
         self.child.send(keys)
@@ -173,7 +227,7 @@ class Wizard:
         self.send("\r")
 
     def choose(self, number):
-        self.send(str(number) + "\r" if MODE == "lines" else str(number) + "\r")
+        self.send(str(number) + "\r")
 
     def toggle(self, number):
         self.send(str(number) + ("\r" if MODE == "lines" else " "))
@@ -196,9 +250,10 @@ class Wizard:
         self.child.close()
         return self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
 
-    def terminal_restored(self):
-        """Full screen: the alternate screen was left and the cursor shown again."""
-        return MODE == "lines" or (self.output.rfind(b"\x1b[?1049l") > self.output.rfind(b"\x1b[?1049h"))
+    def terminal_restored(self, end=None):
+        """Full screen: the alternate screen was left (before `end`, an offset in the output)."""
+        output = self.output[:end]
+        return MODE == "lines" or (output.rfind(b"\x1b[?1049l") > output.rfind(b"\x1b[?1049h"))
 
 
 class WizardTest(unittest.TestCase):
@@ -210,32 +265,48 @@ class WizardTest(unittest.TestCase):
         self.machine = Machine()
         self.addCleanup(self.machine.remove)
 
-    def start(self, product="plain", arguments=(), licence=None):
-        return Wizard(self.machine, self.machine.place(product, licence), arguments)
+    def start(self, product="plain", arguments=(), licence=None, setup=None):
+        wizard = Wizard(self.machine, setup or self.machine.place(product, licence), arguments)
+        # A run left behind by a failed check would keep its setup file busy for the next one.
+        self.addCleanup(wizard.child.terminate, True)
+        return wizard
+
+    @staticmethod
+    def enter_through(wizard, *pages):
+        """Takes the default of each page in turn: waits for a text of the page, then presses Enter."""
+        for page in pages:
+            wizard.wait_for(page)
+            wizard.next()
 
     def through_to_features(self, wizard):
-        wizard.wait_for("Language")
-        wizard.next()
-        wizard.wait_for("Welcome")
-        wizard.next()
-        wizard.wait_for("Licence agreement")
-        wizard.next()
-        wizard.wait_for("Installation type")
-        wizard.next()
+        self.enter_through(wizard, "Language", "Welcome", "Licence agreement", "Installation type")
         wizard.wait_for("[x] Core files")
 
-    def install_with_defaults(self):
-        wizard = self.start()
+    def start_installing(self, arguments=(), setup=None):
+        """A fresh installation taken with Enter into its file phase."""
+        wizard = self.start(arguments=arguments, setup=setup)
         self.through_to_features(wizard)
         wizard.next()
-        wizard.wait_for("Destination folder")
-        wizard.next()
-        wizard.wait_for("Ready to install")
-        wizard.next()
-        wizard.wait_for("has been installed")
-        wizard.next()
+        self.enter_through(wizard, "Destination folder", "Ready to install")
+        return wizard
+
+    def end_with_enter(self, wizard, done):
+        """Waits for the finish page that says `done`, takes it, and checks a clean end."""
+        self.enter_through(wizard, done)
         self.assertEqual(wizard.finish(), 0)
         self.assertTrue(wizard.terminal_restored())
+
+    def install_with_defaults(self):
+        self.end_with_enter(self.start_installing(), "has been installed")
+
+    def maintain(self, choice, summary, done, product="plain"):
+        """A run of the installed product: the choice of the first page, its summary and its finish page."""
+        wizard = self.start(product)
+        wizard.wait_for("is installed on this computer")
+        wizard.choose(choice)
+        self.enter_through(wizard, summary)
+        self.end_with_enter(wizard, done)
+        return wizard
 
     def test_every_page_of_a_fresh_installation(self):
         wizard = self.start("protected")
@@ -303,13 +374,7 @@ class WizardTest(unittest.TestCase):
     def test_a_cancel_in_the_file_phase_leaves_the_machine_as_it_was(self):
         setup = self.machine.place("plain")
         before = self.machine.snapshot()
-        wizard = Wizard(self.machine, setup, ["-var:SlowFiles=1"])
-        self.through_to_features(wizard)
-        wizard.next()
-        wizard.wait_for("Destination folder")
-        wizard.next()
-        wizard.wait_for("Ready to install")
-        wizard.next()
+        wizard = self.start_installing(["-var:SlowFiles=1"], setup)
         wizard.wait_for("Installing")
         wizard.wait_for("10%")
         wizard.cancel()
@@ -320,19 +385,93 @@ class WizardTest(unittest.TestCase):
         self.assertEqual(self.machine.snapshot(), before)
 
     def test_keys_typed_during_the_file_phase_change_nothing(self):
-        wizard = self.start(arguments=["-var:SlowFiles=1"])
-        self.through_to_features(wizard)
-        wizard.next()
-        wizard.wait_for("Destination folder")
-        wizard.next()
-        wizard.wait_for("Ready to install")
-        wizard.next()
+        wizard = self.start_installing(["-var:SlowFiles=1"])
         wizard.wait_for("Installing")
         wizard.wait_for("10%")
         wizard.send("xyz\r 12\r")
-        wizard.wait_for("has been installed")
+        self.end_with_enter(wizard, "has been installed")
+
+    def test_a_box_of_the_engine_in_the_file_phase_gets_the_terminal_and_gives_it_back(self):
+        wizard = self.start_installing(["-var:AskMidway=1"])
+        wizard.wait_for("(Yes/No)?")
+        box = wizard.output.rfind(b"Copy the files now?")
+        self.assertTrue(wizard.terminal_restored(end=box))
+        wizard.send("y\r")
+        self.end_with_enter(wizard, "has been installed")
+        if MODE == "screen":  # the full-screen page came back after the box
+            self.assertGreater(wizard.output.rfind(b"\x1b[?1049h"), box)
+        self.assertTrue(os.path.isfile(self.machine.path("C:\\Program Files\\Wizard Demo\\core.txt")))
+
+    def test_a_session_end_while_a_page_waits_is_refused_and_the_page_goes_on(self):
+        wizard = self.start()
+        wizard.wait_for("Language")
+        answers = run(TARNWICK, "--machine", self.machine.root, "machine", "logoff")
+        self.assertIn("refused", answers)
         wizard.next()
-        self.assertEqual(wizard.finish(), 0)
+        wizard.wait_for("Welcome")
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+
+    @unittest.skipUnless(MODE == "screen", "only a terminal that can show full screen has a choice")
+    def test_the_line_mode_variable_gives_plain_lines_on_any_terminal(self):
+        wizard = self.start(arguments=["-var:WizardMode=lines"])
+        wizard.wait_for("Your choice")
+        wizard.send("\x1b\r")
+        wizard.wait_for("cancel the setup?")
+        wizard.send("y\r")
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertNotIn(b"\x1b[?1049h", wizard.output)
+
+    def test_a_project_without_features_shows_no_feature_page(self):
+        wizard = self.start("nofeatures")
+        self.enter_through(wizard, "Language", "Welcome", "Licence agreement", "Destination folder")
+        self.assertNotIn("Features:", wizard.wait_for("Ready to install"))
+        wizard.next()
+        self.end_with_enter(wizard, "has been installed")
+        self.assertNotIn(b"Installation type", wizard.output)
+        self.assertNotIn(b"[x]", wizard.output)
+        folder = self.machine.path("C:\\Program Files\\Wizard Demo")
+        for name in ("core.txt", "docs/readme.txt", "samples/sample.txt"):
+            self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+
+    def test_a_feature_tree_hundreds_deep_keeps_the_page_usable(self):
+        wizard = self.start("deep")
+        self.through_to_features(wizard)
+        if MODE == "lines":  # every row is printed; a full screen shows the first ones
+            wizard.wait_for("Level 300")
+        wizard.next()
+        self.enter_through(wizard, "Destination folder", "Ready to install")
+        self.end_with_enter(wizard, "has been installed")
+
+    def test_texts_of_every_length_keep_the_pages_usable(self):
+        for option, (language, length) in enumerate(TEXT_LENGTHS.items(), start=3):
+            with self.subTest(language=language, length=length):
+                wizard = self.start("lengths")
+                self.check_the_pages_in(wizard, option, length)
+            wizard.child.terminate(True)  # after a failed check, so that the next run can use the setup file
+
+    def check_the_pages_in(self, wizard, option, length):
+        """The welcome page in the language of the `option` whose texts have `length` characters."""
+        wizard.wait_for("Deutsch")  # a language the machine has no name for is listed without one
+        wizard.choose(option)
+        shown = wizard.wait_for("This will install")
+        if length > 5:
+            self.assertIn("L%d:" % length, shown)
+        wizard.next()
+        # A text the translation leaves out stays English (a long title fills the title bar).
+        wizard.wait_for("Read the licence agreement")
+        wizard.cancel()
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertTrue(wizard.terminal_restored())
+
+    def test_the_sample_product_brings_every_text_it_shows(self):
+        wizard = self.start("sample")
+        self.enter_through(wizard, "Welcome", "[x] Acme Widget", "Destination folder", "Ready to install")
+        self.end_with_enter(wizard, "has been installed")
+        removal = self.maintain(3, "will remove Acme Widget", "has been removed", "sample")
+        for output in (wizard.output, removal.output):
+            self.assertIsNone(re.search(rb"\[(Uninstall\.)?Strings\.\d+\]", output))
 
     def test_another_language_translates_the_wizard(self):
         wizard = self.start()
@@ -376,8 +515,7 @@ class WizardTest(unittest.TestCase):
 
     def test_modify_repair_and_remove_an_installed_product(self):
         self.install_with_defaults()
-        if not self.machine.registered("WizardDemo"):
-            self.skipTest("this engine does not register an installed product for maintenance yet")
+        self.assertTrue(self.machine.registered("WizardDemo"))
         folder = self.machine.path("C:\\Program Files\\Wizard Demo")
 
         wizard = self.start()
@@ -387,37 +525,17 @@ class WizardTest(unittest.TestCase):
         wizard.toggle(3)
         wizard.wait_for("[ ] Samples")
         wizard.next()
-        wizard.wait_for("Ready to install")
-        wizard.next()
-        wizard.wait_for("has been changed")
-        wizard.next()
-        self.assertEqual(wizard.finish(), 0)
+        self.enter_through(wizard, "Ready to install")
+        self.end_with_enter(wizard, "has been changed")
+        self.assertFalse(os.path.exists(os.path.join(folder, "samples")))
 
         os.remove(os.path.join(folder, "core.txt"))
-        wizard = self.start()
-        wizard.wait_for("is installed on this computer")
-        wizard.choose(2)  # Repair
-        wizard.wait_for("will repair Wizard Demo")
-        wizard.next()
-        wizard.wait_for("has been repaired")
-        wizard.next()
-        self.assertEqual(wizard.finish(), 0)
+        self.maintain(2, "will repair Wizard Demo", "has been repaired")
         self.assertTrue(os.path.isfile(os.path.join(folder, "core.txt")))
 
-        # Known fault, not yet mended: a removal after this modify and repair stops at "Cannot load
-        # "ConsoleWizard" plug-in." (a removal right after an installation works).
-        self.skipTest("removal after a repair cannot load the wizard plug-in yet")
-        wizard = self.start()
-        wizard.wait_for("is installed on this computer")
-        wizard.choose(3)  # Remove
-        wizard.wait_for("will remove Wizard Demo")
-        wizard.next()
-        wizard.wait_for("has been removed")
-        wizard.next()
-        self.assertEqual(wizard.finish(), 0)
-        self.assertTrue(wizard.terminal_restored())
-        if os.environ.get("TW_WIZARD_CHECK_REMOVAL") == "1":
-            self.assertFalse(os.path.exists(os.path.join(folder, "core.txt")))
+        self.maintain(3, "will remove Wizard Demo", "has been removed")
+        self.assertFalse(os.path.exists(os.path.join(folder, "core.txt")))
+        self.assertFalse(self.machine.registered("WizardDemo"))
 
 
 @unittest.skipUnless(MODE == "screen", "only full-screen pages have a size")

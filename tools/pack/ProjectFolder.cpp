@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -134,6 +135,46 @@ xml::TXMLTag& AddChildTag(xml::TXMLTag& parent, std::string_view name) {
     xml::TXMLTag& added = *tag;
     parent.Children.AddChild(std::move(tag));
     return added;
+}
+
+// A copy of `tag` in which each child is what `copyChild` makes of it (nothing drops the child).
+std::unique_ptr<xml::TXMLTag>
+CopyTag(const xml::TXMLTag& tag,
+        const std::function<std::unique_ptr<xml::TXMLTag>(const xml::TXMLTag&)>& copyChild) {
+    auto copy = std::make_unique<xml::TXMLTag>();
+    copy->SetName(tag.Name());
+    copy->Attributes = tag.Attributes;
+    for (const auto& child : tag.Children)
+        if (auto copied = copyChild(*child)) copy->Children.AddChild(std::move(copied));
+    return copy;
+}
+
+std::unique_ptr<xml::TXMLTag> WholeTag(const xml::TXMLTag& tag) {
+    auto copy = std::make_unique<xml::TXMLTag>();
+    copy->Assign(tag);
+    return copy;
+}
+
+bool IsElement(const xml::TXMLTag& tag, std::string_view name) {
+    return tag.Kind == xml::xkElement && SameText(tag.Name(), name);
+}
+
+// The project document as the main database holds it. Its package list names the further packages alone,
+// without their plug-in definitions: the engine makes package 0 itself, and each package's own database
+// brings its plug-ins when the package is prepared. A definition in the main database would be loaded
+// from a package that was never prepared (a removal prepares none) and fail.
+std::string MainDatabaseText(const xml::TXMLTag& projectTag) {
+    const auto packageOutline = [](const xml::TXMLTag& tag) -> std::unique_ptr<xml::TXMLTag> {
+        if (!IsElement(tag, "package")) return WholeTag(tag);
+        if (AttributeOf(tag, "main") == "1") return nullptr;
+        return CopyTag(tag, [](const xml::TXMLTag& child) {
+            return IsElement(child, "plugins") ? nullptr : WholeTag(child);
+        });
+    };
+    const auto document = CopyTag(projectTag, [&](const xml::TXMLTag& child) {
+        return IsElement(child, "packages") ? CopyTag(child, packageOutline) : WholeTag(child);
+    });
+    return document->GetText();
 }
 
 void AddVariableTag(xml::TXMLTag& list, const std::string& name, const std::string& value) {
@@ -290,13 +331,13 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
         componentsOf[&planFor(main ? "" : component.Package)].push_back(&component);
     }
 
-    // maindb: the project document as written, with the password's check value when there is one.
+    // maindb: the project document, with the password's check value when there is one.
     if (!options.password.empty()) {
         xml::TXMLTag* variables = ChildOf(projectTag, "variables");
         if (!variables) variables = &AddChildTag(projectTag, "variables");
         AddVariableTag(*variables, "PswCheckHash", package::PasswordCheckHash(options.password));
     }
-    const std::string maindb = options.password.empty() ? projectText : projectTag.GetText();
+    const std::string maindb = MainDatabaseText(projectTag);
 
     for (PackagePlan& plan : plans) {
         const fs::path folder = plan.main ? root : root / "packages" / plan.fileName;
