@@ -314,7 +314,10 @@ private:
         started_ = true;
         if (!RunApplicationsBeforeDialogs()) return;
         state_.Services.StartInstallLog();
-        if (!state_.Resuming && !WizardAndPackages(installMode)) return;
+        if (state_.Resuming)
+            state_.Services.LoadMaintenanceData();
+        else if (!WizardAndPackages(installMode))
+            return;
         for (int i = 1; i < database_.Packages->Count(); ++i)
             state_.Plugins.LoadPackagePlugins((*database_.Packages)[i]);
         if (state_.Aborted) return;
