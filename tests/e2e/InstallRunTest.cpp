@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/posix/Machine.h"
 #include "support/Programs.h"
+#include "support/Snapshot.h"
 #include "support/TempMachine.h"
 #include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
@@ -23,9 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
-const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
-const std::string kTarnwick = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
 const std::string kSharedDlls = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
 // The engine without its debug information, made once per test program: setup files a twentieth of
@@ -33,8 +31,9 @@ const std::string kSharedDlls = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVers
 class StrippedEngine {
 public:
     StrippedEngine() {
-        const auto result = test::RunProgram("/usr/bin/strip", {"--strip-debug", "-o", path_, kEngine});
-        if (result.exitCode != 0) path_ = kEngine;
+        const auto result =
+            test::RunProgram("/usr/bin/strip", {"--strip-debug", "-o", path_, test::SetupEngine()});
+        if (result.exitCode != 0) path_ = test::SetupEngine();
     }
     ~StrippedEngine() { test::RemoveTree(folder_); }
     static const std::string& Path() {
@@ -80,7 +79,7 @@ public:
                                  "</language></languages>";
         test::WriteProjectFolder(folder, files);
         fs::create_directories(folder + "/plugins/0");
-        fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+        fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
         test::BuildSetup(folder, SetupFile(), product.packOptions, StrippedEngine::Path());
         fs::permissions(SetupFile(), fs::perms::owner_exec, fs::perm_options::add);
     }
@@ -98,13 +97,9 @@ public:
         return test::RunProgram(SetupFile(), arguments, Environment());
     }
     test::ProgramResult Tarnwick(const Lines& arguments) {
-        return test::RunProgram(kTarnwick, arguments, Environment());
+        return test::RunProgram(test::TarnwickProgram(), arguments, Environment());
     }
-    std::string Snapshot() {
-        const auto result = Tarnwick({"machine", "snapshot"});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        return result.out;
-    }
+    std::string Snapshot() { return test::MachineSnapshot(machine.Folder()); }
     Lines Events() const {
         Lines lines;
         std::istringstream in(test::ReadHostFile(host_ + "/recorder.log"));
@@ -336,7 +331,7 @@ TEST_F(InstallRun, FailedAndCancelledRunsLeaveTheMachineAsItWas) {
         const std::string boxBefore = LastBox();
         const auto result = Setup();
         EXPECT_EQ(result.exitCode, 255) << result.err << Why();
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
         if (run.box.empty())
             EXPECT_EQ(LastBox(), boxBefore);
         else

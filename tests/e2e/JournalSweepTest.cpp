@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 
 #include "platform/MessageBox.h"
 #include "support/Programs.h"
+#include "support/Snapshot.h"
 #include "support/TempMachine.h"
 #include "system/nvRegIni.h"
-#include "system/nvStrUtils.h"
 
 namespace tw::e2e {
 namespace {
@@ -18,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kEngine = TW_STRIPPED_ENGINE;
-const std::string kTarnwick = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
 constexpr int kKilled = 128 + 9;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -131,13 +129,9 @@ protected:
         return test::RunProgram(machine.HostPath("Setup/setup.exe"), arguments, env);
     }
     test::ProgramResult Tarnwick(const std::vector<std::string>& arguments) {
-        return test::RunProgram(kTarnwick, arguments, {{"TARNWICK_MACHINE", machine.Folder()}});
+        return test::RunProgram(test::TarnwickProgram(), arguments, {{"TARNWICK_MACHINE", machine.Folder()}});
     }
-    std::string Snapshot() {
-        const test::ProgramResult result = Tarnwick({"machine", "snapshot"});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        return result.out;
-    }
+    std::string Snapshot() { return test::MachineSnapshot(machine.Folder()); }
     bool JournalLeft() { return fs::exists(machine.HostPath("WINDOWS/Installer/Tarnwick/Sweep")); }
 
     test::TempMachine machine;
@@ -150,22 +144,6 @@ std::string LastBox() {
     return boxes.empty() ? "no box" : boxes.back().caption + ": " + boxes.back().text;
 }
 
-// The lines of the first snapshot that the second lacks, marked "-", and those it adds, marked "+".
-std::string Difference(const std::string& before, const std::string& after) {
-    auto lines = [](const std::string& text) {
-        std::multiset<std::string> set;
-        for (std::string& line : system::SplitLines(text)) set.insert(std::move(line));
-        return set;
-    };
-    const auto a = lines(before), b = lines(after);
-    std::string difference;
-    for (const auto& line : a)
-        if (!b.count(line)) difference += "-" + line + "\n";
-    for (const auto& line : b)
-        if (!a.count(line)) difference += "+" + line + "\n";
-    return difference;
-}
-
 TEST_F(JournalSweep, EveryChangeFailedOrKilledLeavesTheMachineAsItWas) {
     const std::string before = Snapshot();
     int k = kFirst;
@@ -175,7 +153,8 @@ TEST_F(JournalSweep, EveryChangeFailedOrKilledLeavesTheMachineAsItWas) {
         if (failed.exitCode == 0) break; // K is past the last change: the product is installed
         ASSERT_EQ(failed.exitCode, 255) << LastBox();
         ASSERT_FALSE(JournalLeft());
-        ASSERT_EQ(Difference(before, Snapshot()), "") << "after the rollback of a failed change";
+        ASSERT_EQ(test::SnapshotDifference(before, Snapshot()), "")
+            << "after the rollback of a failed change";
 
         const test::ProgramResult killed = Setup("kill@" + Text(k));
         ASSERT_EQ(killed.exitCode, kKilled) << LastBox();
@@ -183,7 +162,7 @@ TEST_F(JournalSweep, EveryChangeFailedOrKilledLeavesTheMachineAsItWas) {
         const test::ProgramResult recovered = Tarnwick({"recover", "--app", "Sweep"});
         ASSERT_EQ(recovered.exitCode, 0) << recovered.err;
         ASSERT_FALSE(JournalLeft());
-        ASSERT_EQ(Difference(before, Snapshot()), "") << "after the recovery of a killed run";
+        ASSERT_EQ(test::SnapshotDifference(before, Snapshot()), "") << "after the recovery of a killed run";
     }
     EXPECT_GE(k, 150) << "the product records fewer changes than it should";
     EXPECT_FALSE(JournalLeft());
@@ -192,11 +171,11 @@ TEST_F(JournalSweep, EveryChangeFailedOrKilledLeavesTheMachineAsItWas) {
 TEST_F(JournalSweep, TheNextSetupRecoversADeadRunAndSaysWhatItRestored) {
     const std::string before = Snapshot();
     ASSERT_EQ(Setup("kill@40").exitCode, kKilled);
-    ASSERT_NE(Difference(before, Snapshot()), "");
+    ASSERT_NE(test::SnapshotDifference(before, Snapshot()), "");
     // The next setup undoes the dead run before anything else; this one fails its first change, so its
     // own rollback leaves the machine as it was, too.
     ASSERT_EQ(Setup("fail@1").exitCode, 255);
-    EXPECT_EQ(Difference(before, Snapshot()), "");
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
     const auto boxes = platform::ReadMessageBoxTranscript();
     ASSERT_FALSE(boxes.empty());
     const auto told = std::find_if(boxes.begin(), boxes.end(), [](const auto& box) {

@@ -14,6 +14,7 @@
 #include "platform/Restart.h"
 #include "platform/posix/Machine.h"
 #include "support/Programs.h"
+#include "support/Snapshot.h"
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
@@ -24,9 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
-const std::string kTool = std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick";
-const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
 constexpr const char* kHeld = "C:\\Program Files\\Demo\\readme.txt";
 
 // A product whose file replaces an older copy and whose registry value and installation log come after
@@ -61,11 +59,11 @@ protected:
                   runApps + "</runapps></component></components></tw2project>"},
              {"files/Core/readme.txt", "new text"}});
         fs::create_directories(folder + "/plugins/0");
-        fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+        fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
     }
     static void BuildOn(const test::TempMachine& on, const std::string& folder) {
         fs::create_directories(on.HostPath("Setup"));
-        test::BuildSetup(folder, on.HostPath("Setup/setup.exe"), {}, kEngine);
+        test::BuildSetup(folder, on.HostPath("Setup/setup.exe"), {}, test::SetupEngine());
         fs::permissions(on.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
     }
     // An older copy of the file, which the installation replaces.
@@ -84,13 +82,9 @@ protected:
                 {"TW_RECORDER_SCRIPT", Outside(on, "recorder.script")}};
     }
     test::ProgramResult Tool(const test::TempMachine& on, Lines arguments) {
-        return test::RunProgram(kTool, arguments, Environment(on));
+        return test::RunProgram(test::TarnwickProgram(), arguments, Environment(on));
     }
-    std::string Snapshot(const test::TempMachine& on) {
-        const auto result = Tool(on, {"machine", "snapshot"});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        return result.out;
-    }
+    std::string Snapshot(const test::TempMachine& on) { return test::MachineSnapshot(on.Folder()); }
     // The setup, run silently while a program holds the installed file open.
     test::ProgramResult InstallWhileHeld() {
         fs::remove(Outside(machine, "recorder.log"));
@@ -233,9 +227,9 @@ TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
         fs::remove(marks);
         const std::string apps = test::MakeTempFolder();
         WriteProduct(apps, stage,
-                     "<runapp cmdline='C:\\Tools\\logoff.sh' arg='" + kTool + " " + marks + "' whenstart='" +
-                         stage + "'/><runapp cmdline='C:\\Tools\\mark.sh' arg='" + marks + "' whenstart='" +
-                         stage + "'/>");
+                     "<runapp cmdline='C:\\Tools\\logoff.sh' arg='" + test::TarnwickProgram() + " " + marks +
+                         "' whenstart='" + stage + "'/><runapp cmdline='C:\\Tools\\mark.sh' arg='" + marks +
+                         "' whenstart='" + stage + "'/>");
         BuildOn(machine, apps);
         test::RemoveTree(apps);
 

@@ -20,9 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
-const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
-
 std::string ReadFile(const std::string& path) {
     return fs::exists(path) ? test::ReadHostFile(path) : std::string();
 }
@@ -50,9 +47,9 @@ protected:
               "<param name='Strings.21' value='%s is being set up already.'/></language></languages>"},
              {"files/Core/readme.txt", "hello"}});
         fs::create_directories(folder + "/plugins/0");
-        fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+        fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
         fs::create_directories(machine.HostPath("Setup"));
-        test::BuildSetup(folder, machine.HostPath("Setup/setup.exe"), {}, kEngine);
+        test::BuildSetup(folder, machine.HostPath("Setup/setup.exe"), {}, test::SetupEngine());
         fs::permissions(machine.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
     }
     ~SetupRun() override {
@@ -147,7 +144,7 @@ TEST_F(SetupRun, ACancelledWizardAndASecondInstance) {
 
 TEST_F(SetupRun, BadSetupFiles) {
     fs::create_directories(machine.HostPath("Setup"));
-    fs::copy_file(kEngine, machine.HostPath("Setup/setup.exe"));
+    fs::copy_file(test::SetupEngine(), machine.HostPath("Setup/setup.exe"));
     auto result = Run();
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().caption, "Invalid package");

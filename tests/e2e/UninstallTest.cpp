@@ -9,6 +9,7 @@
 
 #include "platform/MessageBox.h"
 #include "support/Programs.h"
+#include "support/Snapshot.h"
 #include "support/TempMachine.h"
 #include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
@@ -20,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kEngine = std::string(TW_BINARY_DIR) + "/src/engine/tarnwick-setup";
-const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
 const std::string kUninstallKey = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // A product with one component: a file in a subfolder, a registry value, an INI key, a shortcut and an
@@ -43,25 +42,6 @@ std::string DemoProject(const std::string& extraVariables = "") {
            "cmdline='%InstallPath%\\readme.txt'/></shortcuts></component></components></tw2project>";
 }
 
-// The lines of the second snapshot that the first lacks, and the other way round.
-std::string Difference(const std::string& before, const std::string& after) {
-    const auto lines = [](const std::string& text) {
-        std::vector<std::string> all;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) all.push_back(line);
-        std::sort(all.begin(), all.end());
-        return all;
-    };
-    const Lines a = lines(before), b = lines(after);
-    Lines added, removed;
-    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(added));
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(removed));
-    std::string text;
-    for (const auto& line : added) text += "+ " + line + "\n";
-    for (const auto& line : removed) text += "- " + line + "\n";
-    return text;
-}
-
 class ProductLife : public ::testing::Test {
 protected:
     ~ProductLife() override {
@@ -80,10 +60,10 @@ protected:
         test::WriteProjectFolder(folder, files);
         if (project.find("<plugin id='Recorder'/>") != std::string::npos) {
             fs::create_directories(folder + "/plugins/0");
-            fs::copy_file(kRecorder, folder + "/plugins/0/Recorder.dll");
+            fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
         }
         fs::create_directories(machine.HostPath("Setup"));
-        test::BuildSetup(folder, machine.HostPath("Setup/" + name), options, kEngine);
+        test::BuildSetup(folder, machine.HostPath("Setup/" + name), options, test::SetupEngine());
         fs::permissions(machine.HostPath("Setup/" + name), fs::perms::owner_exec, fs::perm_options::add);
     }
 
@@ -137,12 +117,7 @@ protected:
         EXPECT_FALSE(fs::exists(machine.HostPath(relative))) << relative;
     }
 
-    std::string Snapshot() {
-        const test::ToolResult result =
-            test::RunTarnwick({"--machine", machine.Folder(), "machine", "snapshot"});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        return result.out;
-    }
+    std::string Snapshot() { return test::MachineSnapshot(machine.Folder()); }
 
     test::TempMachine machine;
     std::vector<std::string> folders_;
@@ -162,7 +137,7 @@ TEST_F(ProductLife, InstallThenUninstallThroughTheRegisteredCommand) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     WaitUntilGone("Program Files/Korvane");
     EXPECT_EQ(test::RunTarnwick({"--machine", machine.Folder(), "products"}).out, "");
-    EXPECT_EQ(Difference(before, Snapshot()), "");
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
 }
 
 // Three features, the third one deselected in the wizard, and a password that the wizard also kept in a
@@ -232,7 +207,7 @@ TEST_F(ProductLife, AFailedRunTakesTheRegistrationBack) {
     Recorder("* EV_AFTERINSTALL commands\n", "CM_ABORTINSTALL\n");
     const auto result = Install();
     EXPECT_EQ(result.exitCode, 255);
-    EXPECT_EQ(Difference(before, Snapshot()), "");
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
 }
 
 TEST_F(ProductLife, WithoutTheMaintenanceCopyTheSetupFileRemovesTheProduct) {
@@ -242,7 +217,7 @@ TEST_F(ProductLife, WithoutTheMaintenanceCopyTheSetupFileRemovesTheProduct) {
     fs::remove(machine.HostPath("Program Files/Korvane/Demo/Uninstall.exe"));
     const auto result = Install({"/u", "/s"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(Difference(before, Snapshot()), "");
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
 }
 
 // A product of its own with the shared library that every product of the maker installs.
@@ -278,7 +253,8 @@ TEST_F(ProductLife, ALibrarySharedByTwoProductsStaysUntilTheLastOneIsRemoved) {
     EXPECT_FALSE(system::RegValueExists(counts, library));
     // The library's folder stays: the first product created it and could not remove it while the second
     // one still used the library, and the second one did not create it.
-    EXPECT_EQ(Difference(before, Snapshot()), "+ C:\\Program Files\\Common Files\\Korvane\\ dir ----\n");
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot()),
+              "+C:\\Program Files\\Common Files\\Korvane\\ dir ----\n");
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -300,7 +276,7 @@ TEST_F(ProductLife, AForeignOrDamagedLogRemovesNothingItDoesNotName) {
               "The installation log \"C:\\Program Files\\Korvane\\Demo\\install.log\" belongs to another "
               "product.");
     test::WriteHostFile(log, original);
-    EXPECT_EQ(Difference(installed, Snapshot()), "") << "another product's log removes nothing";
+    EXPECT_EQ(test::SnapshotDifference(installed, Snapshot()), "") << "another product's log removes nothing";
 
     // A line without "=", a host file, a path that climbs out of the drive, and a section gone.
     const std::string outside = test::MakeTempFolder();

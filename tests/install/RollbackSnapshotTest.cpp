@@ -4,17 +4,16 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 
 #include "install/InstallFixture.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#include "support/Snapshot.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
 #include "system/nvShellLink.h"
 #include "system/nvStrUtils.h"
 #include "system/nvUtils.h"
-#include "tools/ToolRunner.h"
 
 namespace tw::install {
 namespace {
@@ -139,25 +138,7 @@ std::vector<Step> MixedItems() {
 
 std::string Snapshot(const test::TempMachine& machine) {
     system::FlushIniFiles();
-    const test::ToolResult result = test::RunTarnwick({"--machine", machine.Folder(), "machine", "snapshot"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    return result.out;
-}
-
-// The lines of the first snapshot that the second lacks, marked "-", and those it adds, marked "+".
-std::string Difference(const std::string& before, const std::string& after) {
-    auto lines = [](const std::string& text) {
-        std::multiset<std::string> set;
-        for (std::string& line : system::SplitLines(text)) set.insert(std::move(line));
-        return set;
-    };
-    const auto a = lines(before), b = lines(after);
-    std::string difference;
-    for (const auto& line : a)
-        if (!b.count(line)) difference += "-" + line + "\n";
-    for (const auto& line : b)
-        if (!a.count(line)) difference += "+" + line + "\n";
-    return difference;
+    return test::MachineSnapshot(machine.Folder());
 }
 
 void CheckEveryPrefix(OsKind kind) {
@@ -184,7 +165,7 @@ void CheckEveryPrefix(OsKind kind) {
         ASSERT_EQ(loaded.Count(), actions.Count());
         loaded.Rollback();
         const std::string after = Snapshot(machine);
-        ASSERT_EQ(Difference(before, after), "");
+        ASSERT_EQ(test::SnapshotDifference(before, after), "");
         ASSERT_EQ(after, before);
     }
     EXPECT_TRUE(platform::ReadMessageBoxTranscript().empty());

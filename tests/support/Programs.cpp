@@ -41,8 +41,17 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 std::string PackProgram() {
     return std::string(TW_SUPPORT_BINARY_DIR) + "/tools/pack/tarnwick-pack";
 }
+std::string SetupEngine() {
+    return std::string(TW_SUPPORT_BINARY_DIR) + "/src/engine/tarnwick-setup";
+}
+std::string TarnwickProgram() {
+    return std::string(TW_SUPPORT_BINARY_DIR) + "/tools/tarnwick/tarnwick";
+}
 std::string UnpackModule() {
     return std::string(TW_SUPPORT_BINARY_DIR) + "/src/unpack/unpack.dll";
+}
+std::string RecorderPlugin() {
+    return std::string(TW_SUPPORT_BINARY_DIR) + "/plugins/recorder.dll";
 }
 
 void WriteProjectFolder(const std::string& folder, const std::map<std::string, std::string>& files) {

@@ -19,8 +19,11 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::map<std::string, std::string>& env = {});
 
 // The built programs.
-std::string PackProgram();  // tarnwick-pack
-std::string UnpackModule(); // unpack.dll as built (host path)
+std::string PackProgram();     // tarnwick-pack
+std::string SetupEngine();     // tarnwick-setup
+std::string TarnwickProgram(); // the tarnwick toolbox
+std::string UnpackModule();    // unpack.dll as built (host path)
+std::string RecorderPlugin();  // recorder.dll, the plug-in that logs the events it receives
 // A project folder: project.xml, languages.xml (a minimal one when not given) and any other files, given
 // by their paths relative to the folder ("files/Core/a.txt").
 void WriteProjectFolder(const std::string& folder, const std::map<std::string, std::string>& files);

@@ -7,8 +7,7 @@ namespace tw::test {
 
 ToolResult RunTarnwick(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& env) {
-    const ProgramResult result =
-        RunProgram(std::string(TW_BINARY_DIR) + "/tools/tarnwick/tarnwick", arguments, env);
+    const ProgramResult result = RunProgram(TarnwickProgram(), arguments, env);
     return {result.exitCode, result.out, result.err};
 }
 

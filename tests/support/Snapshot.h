@@ -1,0 +1,15 @@
+// Machine snapshots as the toolbox prints them (`tarnwick machine snapshot`), and how two of them differ.
+#pragma once
+
+#include <string>
+
+namespace tw::test {
+
+// The snapshot of the machine in the host folder given; fails the test when the toolbox fails.
+std::string MachineSnapshot(const std::string& machineFolder);
+
+// The lines of the first snapshot that the second lacks, marked "-", and those it adds, marked "+"; empty
+// when both hold the same lines.
+std::string SnapshotDifference(const std::string& before, const std::string& after);
+
+} // namespace tw::test
