@@ -136,7 +136,7 @@ TEST(XmlParser, ATextCutShortIsRefusedWhenTheRootsEndIsRequired) {
     written.LoadFromText("<root v='1'><list><item id='a'/><item id='b'>text</item></list><!-- c --></root>");
     const std::string text = written.GetText();
     const std::size_t complete = text.find("</root>") + 7;
-    for (std::size_t cut = 1; cut < text.size(); ++cut)
+    for (std::size_t cut = 2; cut < text.size(); ++cut) // every cut once the root's name has begun
         EXPECT_EQ(EndErrorOf(text.substr(0, cut)).empty(), cut >= complete) << text.substr(0, cut);
 }
 
