@@ -289,6 +289,7 @@ private:
         state_.SetupMutex = platform::CreateMutex(appID + " setup");
         if (platform::GetLastError() == platform::ERROR_ALREADY_EXISTS) state_.SetupMutex.reset();
         if (state_.SetupMutex) RecoverDeadRun(state_, appID);
+        if (state_.SetupMutex && state_.Resuming) ResumeRunJournal(state_);
         if (!ChooseLanguage(state_)) return;
         if (!state_.SetupMutex) {
             system::ShowWarning(

@@ -4,6 +4,7 @@
 #include "engine/RunState.h"
 #include "install/Journal.h"
 #include "install/JournalRecovery.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "project/Variables.h"
 #include "system/nvUtils.h"
@@ -34,6 +35,11 @@ void RecoverDeadRun(TtwRunState& state, std::string_view appID) {
 
 void StartRunJournal(TtwRunState& state) {
     state.Actions.StartJournal(AppIDOf(state), state.TempFolder);
+}
+
+void ResumeRunJournal(TtwRunState& state) {
+    if (platform::FileExists(install::JournalFolder(AppIDOf(state)) + std::string(install::kJournalFileName)))
+        StartRunJournal(state);
 }
 
 void EndRunJournal(TtwRunState& state) {
