@@ -42,10 +42,10 @@ protected:
             BuildOn(*each, project_);
             PlaceOlderCopy(*each);
             test::WriteHostFile(Outside(*each, "recorder.script"), "");
+            test::WriteHostFile(each->HostPath("Tools/logoff.sh"),
+                                "#!/bin/sh\necho \"$3\" >> \"$2\"\n\"$1\" machine logoff\n");
+            test::WriteHostFile(each->HostPath("Tools/mark.sh"), "#!/bin/sh\necho \"$2\" >> \"$1\"\n");
         }
-        test::WriteHostFile(machine.HostPath("Tools/logoff.sh"),
-                            "#!/bin/sh\necho \"$3\" >> \"$2\"\n\"$1\" machine logoff\n");
-        test::WriteHostFile(machine.HostPath("Tools/mark.sh"), "#!/bin/sh\necho \"$2\" >> \"$1\"\n");
     }
     ~ResumeRun() override { test::RemoveTree(project_); }
 
@@ -111,7 +111,7 @@ protected:
         test::RemoveTree(folder);
         fs::remove(Outside(machine, "marks.txt"));
     }
-    test::ProgramResult Setup() {
+    test::ProgramResult RunSetupFile() {
         return test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
     }
     // Programs of a stage that append their word to the marks: the first one then ends the session.
@@ -279,7 +279,7 @@ TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
     for (const std::string stage : {"before_dialogs", "before_install", "after_install"}) {
         SCOPED_TRACE(stage);
         BuildProduct(stage, LogoffApp(stage, "first") + MarkApp(stage, "second"));
-        auto result = Setup();
+        auto result = RunSetupFile();
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(Marks(), "first\n");
         EXPECT_TRUE(platform::RestartRequested());
@@ -302,7 +302,7 @@ TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
 TEST_F(ResumeRun, AContinuationSuspendedAgainFinishesAfterTheNextRestart) {
     BuildProduct("Twice", LogoffApp("before_install", "first") + LogoffApp("before_install", "second") +
                               MarkApp("before_install", "third"));
-    auto result = Setup();
+    auto result = RunSetupFile();
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string firstCopy = RunOnceCommand();
     ASSERT_FALSE(firstCopy.empty());
@@ -313,8 +313,8 @@ TEST_F(ResumeRun, AContinuationSuspendedAgainFinishesAfterTheNextRestart) {
     EXPECT_TRUE(platform::RestartRequested()) << "the continuation asks for the next restart";
     const std::string secondCopy = RunOnceCommand();
     ASSERT_FALSE(secondCopy.empty());
-    EXPECT_NE(secondCopy.substr(0, secondCopy.find(' ')), firstCopy.substr(0, firstCopy.find(' ')))
-        << "a new copy under a new name";
+    const auto program = [](const std::string& command) { return command.substr(0, command.find('"', 1)); };
+    EXPECT_NE(program(secondCopy), program(firstCopy)) << "a new copy under a new name";
     EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Twice/readme.txt")));
 
     result = Reboot();
@@ -336,7 +336,7 @@ TEST_F(ResumeRun, AProtectedProductNeedsItsPasswordAgainAfterTheRestart) {
         BuildProduct(id, LogoffApp("before_install", "first"), {"--password", "pw123"});
         const std::string before = Snapshot(machine);
         Recorder("* EV_SHOWDIALOGS commands\n", "CM_SETPASSWORD s:pw123\n");
-        auto result = Setup();
+        auto result = RunSetupFile();
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(Marks(), "first\n");
 
@@ -360,13 +360,13 @@ TEST_F(ResumeRun, AProtectedProductNeedsItsPasswordAgainAfterTheRestart) {
 // as it was before the installation.
 TEST_F(ResumeRun, AnUninstallationFinishesAfterTheRestart) {
     BuildProduct("Base", "", {}, true);
-    ASSERT_EQ(Setup().exitCode, 0);
+    ASSERT_EQ(RunSetupFile().exitCode, 0);
     BuildProduct("Suite",
                  LogoffApp("before_uninstall", "first") + MarkApp("before_uninstall", "second") +
                      MarkApp("after_uninstall", "third"),
                  {}, true);
     const std::string before = Snapshot(machine);
-    ASSERT_EQ(Setup().exitCode, 0);
+    ASSERT_EQ(RunSetupFile().exitCode, 0);
     ASSERT_EQ(system::ReadRegDWord(kSharedDLLs, kLibrary, 0), 2u);
 
     auto result = Uninstall("Suite");
