@@ -89,6 +89,7 @@ TtwEngineServices DefaultEngineServices() {
     services.RunUninstallation = Succeeds;
     services.FinishRun = Succeeds;
     services.Rollback = Nothing;
+    services.RollbackDisabled = Nothing;
     AddInstallationServices(services);
     AddUninstallationServices(services);
     AddResumeServices(services);

@@ -62,6 +62,8 @@ struct TtwEngineServices {
     std::function<bool()> FinishRun;
     // Rolls back what the run did.
     std::function<void()> Rollback;
+    // A failed run whose project disabled the rollback: tells the user that what it removed stays removed.
+    std::function<void()> RollbackDisabled;
     // Saves the run's state to continue after a restart at the stage given (a session end during a
     // run-application stage).
     std::function<void(int installState, const std::string& stateData)> SuspendForResume;

@@ -322,6 +322,7 @@ private:
         for (int i = 1; i < database_.Packages->Count(); ++i)
             state_.Plugins.LoadPackagePlugins((*database_.Packages)[i]);
         if (state_.Aborted) return;
+        rollbackDecided_ = true;
         rollbackEnabled_ = !GetVariableBool(&database_, "DisableRollback", false);
         state_.Services.ComputeProgressTotals();
         if (!Install()) return;
@@ -403,7 +404,10 @@ private:
         if (!result_) {
             project::SetVariable(&database_, "Reboot", "0");
             state_.Suspended = false;
-            if (rollbackEnabled_) RollBack();
+            if (rollbackEnabled_)
+                RollBack();
+            else if (rollbackDecided_)
+                state_.Services.RollbackDisabled();
         }
         EndRunJournal(state_);
         if (!state_.Suspended && started_) Send(EV_FINISH, {result_}, true, true);
@@ -422,6 +426,7 @@ private:
     project::TtwMainDatabase& database_;
     bool result_ = false;
     bool started_ = false;
+    bool rollbackDecided_ = false; // a failure from here on is rolled back, or not at all when disabled
     bool rollbackEnabled_ = false;
     std::string savedDirectory_;
     std::unique_ptr<platform::DynamicLibrary> sfc_;

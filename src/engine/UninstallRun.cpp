@@ -84,6 +84,16 @@ void ComputeTotals(TtwRunState& state) {
     ComputeProgressTotal(state, extra);
 }
 
+// Whether the run removes what an installation put there: the information box of a disabled rollback is
+// about such removals only.
+bool RemovesInstalledItems(TtwRunState& state) {
+    if (state.UninstallMode) return true;
+    if (!state.AddRemoveMode) return false;
+    for (int i = 0; i < state.FeaturesList.Count(); ++i)
+        if (state.FeaturesList[i].Action == project::actRemove) return true;
+    return false;
+}
+
 } // namespace
 
 bool LoadUninstallData(TtwRunState& state) {
@@ -175,6 +185,13 @@ void AddUninstallationServices(TtwEngineServices& services) {
     services.RunUninstallation = withState([](TtwRunState& state) { return RunUninstallation(state); });
     services.Rollback = [] {
         if (TtwRunState* state = CurrentRunState()) RollBackRun(*state);
+    };
+    // The removal's own rollback, which with the rollback disabled only tells the user so.
+    services.RollbackDisabled = [] {
+        TtwRunState* state = CurrentRunState();
+        if (!state || !RemovesInstalledItems(*state)) return;
+        TEngineUninstallHost host(*state);
+        MakeRun(*state, host).RestoreUninstallData();
     };
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/AsciiCase.h"
@@ -54,13 +55,15 @@ std::string TimeCode(const SystemTime& now) {
 
 bool CopyBlocks(FileHandle& in, FileHandle& out, const std::string& source, const std::string& dest,
                 int64_t size, const CopyProgress& progress, const CopyTransform& transform) {
-    std::vector<char> buffer(kCopyBlockSize);
+    // No larger than the file and left uninitialised: a copy of a small file costs no more than the file.
+    const auto block = static_cast<uint32_t>(std::clamp<int64_t>(size, 1, kCopyBlockSize));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(block);
     for (int64_t copied = 0; copied < size;) {
         uint32_t read = 0, written = 0;
         // A source that shrinks while it is copied ends the copy with failure.
-        if (!in.Read(buffer.data(), kCopyBlockSize, read) || read == 0) return false;
-        if (transform) transform(buffer.data(), read);
-        if (!out.Write(buffer.data(), read, written) || written != read) return false;
+        if (!in.Read(buffer.get(), block, read) || read == 0) return false;
+        if (transform) transform(buffer.get(), read);
+        if (!out.Write(buffer.get(), read, written) || written != read) return false;
         copied += read;
         if (progress && !progress(source, dest, read, size, copied)) return false;
     }

@@ -420,6 +420,63 @@ TEST_F(EngineRun, AMaintenanceRunFromTheInstalledCopyIsHandedToTheOriginalSetup)
     EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
 }
 
+// A failed removal is rolled back unless the project disabled the rollback; then what was removed stays
+// removed and the user is told so, but only by runs that removed something.
+TEST_F(EngineRun, AFailedRemovalWithTheRollbackDisabled) {
+    const std::string ini = "C:\\Program Files\\Demo\\demo.ini";
+    const char* veto = "* EV_BEFOREPROCESSITEM@Second answer 1\n";
+    const char* told =
+        "Demo App: There was a problem during deinstallation. Unable to perform rollback due to "
+        "installation package's limitations.";
+    const struct {
+        const char* name;
+        const char* disableRollback;
+        Lines arguments;
+        const char* failure;
+        bool iniKeyBack, rolledBack;
+        const char* box;
+    } cases[] = {
+        {"rolled back", "0", {"/u", "/s"}, veto, true, true, ""},
+        {"rollback disabled", "1", {"/u", "/s"}, veto, false, false, told},
+        {"a failed repair removes nothing",
+         "1",
+         {"/r", "/s"},
+         "* EV_AFTERINSTALL send CM_ABORTINSTALL\n",
+         true,
+         false,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFiles files;
+        files.variables += "<var name='AppVersion' value='1.0'/><var name='Uninstall' value='1'/>"
+                           "<var name='DisableRollback' value='" +
+                           std::string(c.disableRollback) + "'/>";
+        files.components = "<component id='Core'><registry><reg key='HKLM\\Software\\Demo' param='Second' "
+                           "value='2'/></registry><inifiles><ini file='%InstallPath%\\demo.ini' "
+                           "section='Main' param='First' value='1'/></inifiles></component>";
+        Write(files);
+        Script("");
+        ASSERT_EQ(Run({"/s"}), 0);
+        const std::size_t boxes = platform::ReadMessageBoxTranscript().size();
+        fs::remove(machine.HostPath("recorder.log"));
+        Script(c.failure);
+        EXPECT_EQ(Run(c.arguments), 255);
+        const Lines events = Events();
+        EXPECT_EQ(std::find(events.begin(), events.end(), "Recorder 22 EV_ROLLBACK") != events.end(),
+                  c.rolledBack);
+        EXPECT_EQ(system::ReadIniString(ini, "Main", "First", ""), c.iniKeyBack ? "1" : "");
+        EXPECT_EQ(system::ReadRegString("HKLM\\Software\\Demo", "Second", ""), "2");
+        EXPECT_EQ(platform::ReadMessageBoxTranscript().size() > boxes ? LastBox() : "", c.box);
+        system::FlushIniFiles();
+        for (const char* root : {"HKLM", "HKCU"})
+            system::RegDeleteKeyPath(
+                std::string(root) + "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo", true);
+        system::RegDeleteKeyPath("HKLM\\Software\\Demo", true);
+        test::RemoveTree(machine.HostPath("Program Files/Demo"));
+    }
+}
+
 TEST_F(EngineRun, TheSilentSwitch) {
     Write({});
     const struct {

@@ -32,6 +32,7 @@ TEST(FileFindTest, MasksSelectEntriesInNameOrder) {
     EXPECT_EQ(Names("C:\\dir\\*.*"), (List{".", "..", "A.TXT", "b.txt", "c.log", "noext", "sub"}));
     EXPECT_EQ(Names("C:\\dir\\?.log"), (List{"c.log"}));
     EXPECT_EQ(Names("C:\\dir\\b.TXT"), (List{"b.txt"}));
+    EXPECT_EQ(Names("C:\\dir\\SUB"), (List{"sub"}));
 }
 
 TEST(FileFindTest, EntriesCarryAttributesSizeAndTime) {
@@ -52,6 +53,10 @@ TEST(FileFindTest, NoMatchAndMissingFolderAreDistinguished) {
     EXPECT_FALSE(FindFirstFile("C:\\*.nothing", data));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(FindFirstFile("C:\\missing\\*.*", data));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(FindFirstFile("C:\\nothing.txt", data));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(FindFirstFile("C:\\missing\\nothing.txt", data));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_FALSE(FindFirstFile("C:\\..\\..\\*.*", data)); // above the drive
 }

@@ -38,7 +38,7 @@ bool Describe(const std::string& folder, const std::string& name, FindData& data
 }
 
 class HostSearch final : public FindHandle {
-  public:
+public:
     explicit HostSearch(std::vector<FindData> entries) : entries_(std::move(entries)) {}
 
     bool FindNext(FindData& data) override {
@@ -47,7 +47,7 @@ class HostSearch final : public FindHandle {
         return true;
     }
 
-  private:
+private:
     std::vector<FindData> entries_;
     std::size_t next_ = 0;
 };
@@ -66,6 +66,20 @@ std::vector<std::string> MatchingNames(DIR* dir, std::string_view mask, bool roo
     return names;
 }
 
+// A name without wildcards names one entry at most: it is looked up by the machine's path rules instead of
+// reading the whole folder, so that finding each file of a large folder in turn stays linear.
+bool NamesOneEntry(std::string_view nameMask) {
+    return nameMask.find_first_of("*?") == std::string_view::npos && nameMask != "." && nameMask != "..";
+}
+
+std::vector<FindData> FindOne(const std::string& fullPath) {
+    const std::string host = posix::HostPathOf(fullPath);
+    const auto slash = host.rfind('/');
+    FindData entry;
+    if (host.empty() || !Describe(host.substr(0, slash), host.substr(slash + 1), entry)) return {};
+    return {std::move(entry)};
+}
+
 } // namespace
 
 std::unique_ptr<FindHandle> FindFirstFile(std::string_view mask, FindData& data) {
@@ -76,14 +90,21 @@ std::unique_ptr<FindHandle> FindFirstFile(std::string_view mask, FindData& data)
     if (nameMask.empty()) return SetLastError(ERROR_FILE_NOT_FOUND), nullptr;
     const std::string folder = posix::HostPathOf(folderPath);
     if (folder.empty()) return nullptr;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return SetLastError(ERROR_PATH_NOT_FOUND), nullptr;
-    const auto names = MatchingNames(dir, nameMask, folderPath.size() == 3);
-    closedir(dir);
     std::vector<FindData> entries;
-    entries.reserve(names.size());
-    for (const auto& name : names)
-        if (FindData entry; Describe(folder, name, entry)) entries.push_back(std::move(entry));
+    if (NamesOneEntry(nameMask)) {
+        struct stat info;
+        if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return SetLastError(ERROR_PATH_NOT_FOUND), nullptr;
+        entries = FindOne(full);
+    } else {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return SetLastError(ERROR_PATH_NOT_FOUND), nullptr;
+        const auto names = MatchingNames(dir, nameMask, folderPath.size() == 3);
+        closedir(dir);
+        entries.reserve(names.size());
+        for (const auto& name : names)
+            if (FindData entry; Describe(folder, name, entry)) entries.push_back(std::move(entry));
+    }
     if (entries.empty()) return SetLastError(ERROR_FILE_NOT_FOUND), nullptr;
     auto search = std::make_unique<HostSearch>(std::move(entries));
     search->FindNext(data);
