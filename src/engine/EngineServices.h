@@ -49,7 +49,7 @@ struct TtwEngineServices {
     // Switches on the writing of the installation log.
     std::function<void()> StartInstallLog;
     // Add/remove and uninstallation: reads what the installed product recorded and, for add/remove, which
-    // features to install or remove.
+    // features to install or remove. A continued uninstallation completes what its state does not keep.
     std::function<void()> LoadMaintenanceData;
     // The progress totals of the run that follows.
     std::function<void()> ComputeProgressTotals;

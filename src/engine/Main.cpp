@@ -307,6 +307,7 @@ private:
         state_.SetupMutex = platform::CreateMutex(appID + " setup");
         if (platform::GetLastError() == platform::ERROR_ALREADY_EXISTS) state_.SetupMutex.reset();
         if (state_.SetupMutex) RecoverDeadRun(state_, appID);
+        if (state_.SetupMutex && state_.Resuming) ResumeRunJournal(state_);
         if (!ChooseLanguage(state_)) return;
         if (!state_.SetupMutex) {
             system::ShowWarning(
@@ -332,7 +333,10 @@ private:
         started_ = true;
         if (!RunApplicationsBeforeDialogs()) return;
         state_.Services.StartInstallLog();
-        if (!state_.Resuming && !WizardAndPackages(installMode)) return;
+        if (state_.Resuming)
+            state_.Services.LoadMaintenanceData();
+        else if (!WizardAndPackages(installMode))
+            return;
         // Only prepared packages have their plug-ins on disk: an uninstallation prepares none beyond the
         // first, whose plug-ins are loaded already.
         for (int i = 1; i < database_.Packages->Count(); ++i)

@@ -94,9 +94,10 @@ bool SaveStateFiles(TtwRunState& state) {
 bool LoadStateFiles(TtwRunState& state, const std::string& folder) {
     try {
         for (const TStateFile& file : StateFiles(state))
-            if (!file.object.LoadFromFile(folder + file.name, file.root)) return false;
+            if (!file.object.LoadFromFile(folder + file.name, file.root, xml::TXMLEnd::RequireRootEnd))
+                return false;
     } catch (const std::exception&) {
-        return false; // a damaged document
+        return false; // a damaged document, or one cut short
     }
     return true;
 }

@@ -21,7 +21,7 @@ inline constexpr const char* kStateFileNames[] = {"MainDB", "InstallActions", "U
 // folder the setup was started from.
 bool SaveStateFiles(TtwRunState& state);
 // Reads the state files of `folder` (with trailing backslash) into the run state; false when one is missing,
-// damaged or has another root element.
+// damaged, cut short or has another root element.
 bool LoadStateFiles(TtwRunState& state, const std::string& folder);
 // Records the stage, writes the state files and marks the run suspended.
 void SuspendForResume(TtwRunState& state, project::TtwInstallState stage, const std::string& stageData);

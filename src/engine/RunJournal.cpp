@@ -5,6 +5,7 @@
 #include "install/Journal.h"
 #include "install/JournalRecovery.h"
 #include "platform/Fault.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "project/Variables.h"
 #include "system/nvUtils.h"
@@ -36,6 +37,11 @@ void RecoverDeadRun(TtwRunState& state, std::string_view appID) {
 void StartRunJournal(TtwRunState& state) {
     if (platform::JournalSwitchedOff()) return;
     state.Actions.StartJournal(AppIDOf(state), state.TempFolder);
+}
+
+void ResumeRunJournal(TtwRunState& state) {
+    if (platform::FileExists(install::JournalFolder(AppIDOf(state)) + std::string(install::kJournalFileName)))
+        StartRunJournal(state);
 }
 
 void EndRunJournal(TtwRunState& state) {

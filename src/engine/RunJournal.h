@@ -13,6 +13,9 @@ struct TtwRunState;
 void RecoverDeadRun(TtwRunState& state, std::string_view appID);
 // Before the run's first recorded change. Throws install::EJournalError.
 void StartRunJournal(TtwRunState& state);
+// A continuation takes over the journal its run kept across the restart as soon as it holds the setup
+// mutex, so that the journal ends with this run however it ends. Throws install::EJournalError.
+void ResumeRunJournal(TtwRunState& state);
 // After the run and its rollback: a run waiting for a restart keeps its journal, any other removes it.
 void EndRunJournal(TtwRunState& state);
 

@@ -114,8 +114,17 @@ bool LoadUninstallData(TtwRunState& state) {
     return true;
 }
 
+void ResumeUninstallData(TtwRunState& state) {
+    install::InstallLog().LogFileName = state.LogFileName;
+    install::EnableLogging();
+    install::AddUnsavedRecords(state.UninstallData, state.LogFileName, state.Database);
+}
+
 bool RunUninstallation(TtwRunState& state) {
     if (state.Aborted) return false;
+    // The continuation has reached its stage. The stage stays recorded, as it does in a run that was never
+    // interrupted, so that another session end suspends this run again.
+    state.Resuming = false;
     BackUpLog(state);
     TEngineUninstallHost host(state);
     install::TUninstallRun run = MakeRun(state, host);
@@ -123,7 +132,8 @@ bool RunUninstallation(TtwRunState& state) {
     state.ProgressPosition = state.ProgressTotal;
     ReportProgress(state, "", "");
     system::FlushIniFiles();
-    return ok && !state.SessionEnding;
+    // A session end that suspended the run stops it for now: it goes on after the restart.
+    return state.Suspended || (ok && !state.SessionEnding);
 }
 
 bool RemoveFeatures(TtwRunState& state) {
@@ -157,6 +167,10 @@ void AddUninstallationServices(TtwEngineServices& services) {
     services.LoadMaintenanceData = [] {
         TtwRunState* state = CurrentRunState();
         if (!state || (!state->UninstallMode && !state->AddRemoveMode)) return;
+        if (state->Resuming) {
+            if (state->UninstallMode) ResumeUninstallData(*state);
+            return;
+        }
         if (!LoadUninstallData(*state)) {
             AbortInstall(*state);
             return;

@@ -161,6 +161,11 @@ void TUninstallRun::SharedFilesOf(TUninstallComponent& component) {
     const std::vector<std::string> copied = SortedKeys(ComponentSection(component.ID, LogSection::CopyFiles));
     for (const std::string& file : copied) {
         if (!component.StillShared.contains(file)) continue;
+        if (CountedBeforeRestart(component.ID, file)) {
+            // The run lowered this count before the restart: what it left says whether the file stays.
+            if (!system::RegValueExists(kSharedDLLs, file)) component.StillShared.erase(file);
+            continue;
+        }
         const uint32_t count = system::ReadRegDWord(kSharedDLLs, file, 1);
         Host.ReportProgress(ProgressText(18), file);
         Actions.RecordRegValue(kSharedDLLs, file, {project::dont_log}, component.ID);
@@ -171,6 +176,18 @@ void TUninstallRun::SharedFilesOf(TUninstallComponent& component) {
             system::WriteRegDWord(kSharedDLLs, file, count - 1);
         }
     }
+}
+
+bool TUninstallRun::CountedBeforeRestart(const std::string& cmpID, const std::string& file) {
+    if (!Resumed) return false;
+    if (!countedBefore_) {
+        countedBefore_.emplace();
+        for (int i = 0; i < Actions.Count(); ++i)
+            if (const auto* reg = dynamic_cast<const TInstallReg*>(&Actions[i]);
+                reg && reg->Key == kSharedDLLs)
+                countedBefore_->insert(reg->CmpID + '\n' + reg->Param);
+    }
+    return countedBefore_->contains(cmpID + '\n' + file);
 }
 
 bool TUninstallRun::RemoveActions(TUninstallComponent& component) {
@@ -193,6 +210,8 @@ bool TUninstallRun::UninstallComponent(TUninstallComponent& component) {
         ok = false;
     }
     CurrentComponent = nullptr;
+    // A session end stops the run for now: the component's entries stay in the log for the continuation.
+    if (Host.SessionEnding()) return ok;
     if (LoggingPossible()) {
         std::vector<std::string> sections;
         system::ReadIniSections(InstallLog().LogFileName, sections);

@@ -4,6 +4,8 @@
 // through the install action log first (a backup, the old value), so a failed run is rolled back by it.
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,12 +73,17 @@ private:
     bool UninstallComponent(TUninstallComponent& component);
     bool RemoveActions(TUninstallComponent& component);
     void SharedFilesOf(TUninstallComponent& component);
+    // Whether a continued run's action log shows that the run before the restart lowered the file's count.
+    bool CountedBeforeRestart(const std::string& cmpID, const std::string& file);
     bool ComponentStillUsed(const TUninstallFeature& feature, const std::string& cmpID) const;
     bool RemoveEnvironment();
     // The engine-level entries; answers the created folders that are not empty yet.
     std::vector<std::string> RemoveRemaining();
     void RemoveSelf(const std::string& exe, const std::vector<std::string>& folders);
     void DeleteRecorded(const std::string& path);
+
+    // The shared files whose counts the action log records, as "component\nfile"; read once.
+    std::optional<std::set<std::string, TextLess>> countedBefore_;
 };
 
 // Runs one program logged for uninstallation ("'cmd','args','folder',show,'msg',wait,check"); false only

@@ -369,6 +369,36 @@ void BuildUninstallData(TUninstallData& data, const std::string& logFile,
     }
 }
 
+void AddUnsavedRecords(TUninstallData& data, const std::string& logFile, project::TtwMainDatabase& database) {
+    TUninstallData logged;
+    BuildUninstallData(logged, logFile, database);
+    for (int f = 0; f < logged.Features->Count(); ++f) {
+        const TUninstallFeature& feature = (*logged.Features)[f];
+        TUninstallFeature* into = data.Features->FindByID(feature.ID);
+        if (!into) continue;
+        for (int c = 0; c < feature.Components->Count(); ++c) {
+            const TUninstallComponent& component = (*feature.Components)[c];
+            for (int a = 0; a < component.Count(); ++a) {
+                const auto* program = dynamic_cast<const TUninstallRunApp*>(&component[a]);
+                if (!program) continue;
+                TUninstallRunApp& added = ComponentOf(*into, component.ID).AddAction<TUninstallRunApp>();
+                added.FileName = program->FileName;
+                added.Section = program->Section;
+                added.RemoveOrder = program->RemoveOrder;
+            }
+        }
+    }
+    data.EnvVars->Clear();
+    for (int i = 0; i < logged.EnvVars->Count(); ++i) {
+        const TUninstallEnvVar& variable = (*logged.EnvVars)[i];
+        TUninstallEnvVar& added = data.EnvVars->AddNew();
+        added.Name = variable.Name;
+        added.Value = variable.Value;
+        added.SysVar = variable.SysVar;
+        added.AddPath = variable.AddPath;
+    }
+}
+
 int CountFeatureActions(const TUninstallData& data, std::string_view featureID) {
     const TUninstallFeature* feature = data.Features->FindByID(featureID);
     if (!feature) return 0;

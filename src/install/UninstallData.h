@@ -267,6 +267,10 @@ public:
 // Fills the (empty) document from the installation log: the installed features (or "NoFeatures"), the
 // components of each with one action per logged entry, then the environment variables.
 void BuildUninstallData(TUninstallData& data, const std::string& logFile, project::TtwMainDatabase& database);
+// A document loaded from a suspended run's state lacks what has no element: the programs logged for
+// uninstallation and the environment variables. Adds them from the log again, which lists only those not
+// done yet (each removal deletes its key).
+void AddUnsavedRecords(TUninstallData& data, const std::string& logFile, project::TtwMainDatabase& database);
 // The number of actions of all features plus the number of environment variables.
 int CountUninstallActions(const TUninstallData& data);
 // The same for one feature; 0 when the document does not have it.

@@ -240,9 +240,9 @@ void TXMLObject::ResetAll() {
 
 // ---- Files and texts
 
-bool TXMLObject::LoadFromFile(std::string_view fileName, std::string_view rootName) {
+bool TXMLObject::LoadFromFile(std::string_view fileName, std::string_view rootName, TXMLEnd end) {
     TXMLTag root;
-    if (!root.LoadFromFile(fileName)) return false;
+    if (!root.LoadFromFile(fileName, end)) return false;
     if ((!rootName.empty() && !SameText(root.Name(), rootName)) || root.Kind != xkElement) return false;
     Assign(root);
     return true;

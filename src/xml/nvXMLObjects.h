@@ -80,8 +80,10 @@ public:
     // Into a tag: writes this object as the tag's content (the caller names the tag).
     void AssignTo(TPersistent& destination) const override;
 
-    // False for a missing or unreadable file, a root of another name or one that is not an element.
-    bool LoadFromFile(std::string_view fileName, std::string_view rootName);
+    // False for a missing or unreadable file, a root of another name or one that is not an element. Syntax
+    // errors (and, when `end` requires it, a text that ends inside an element) throw, loading nothing.
+    bool LoadFromFile(std::string_view fileName, std::string_view rootName,
+                      TXMLEnd end = TXMLEnd::KeepWhatWasRead);
     bool SaveToFile(std::string_view fileName, std::string_view rootName) const;
     // Parses and loads the text when its root matches; otherwise leaves the object as it was.
     void LoadFromText(std::string_view text, std::string_view rootName);

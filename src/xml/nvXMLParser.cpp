@@ -83,12 +83,19 @@ class TXMLTextParser {
 public:
     TXMLTextParser(TXMLTag& root, std::string_view text) : root_(root), text_(text) {}
 
-    void Run() {
+    // Parses the text; false when it ended before the root element was closed.
+    bool Run() {
         for (std::size_t i = SkimRun(0); i < text_.size(); i = SkimRun(i + 1)) {
             const char raw = text_[i];
             Count(raw);
-            if (!Examine(i, raw)) return;
+            if (!Examine(i, raw)) return true;
         }
+        return !current_;
+    }
+
+    // The error of a text that ends inside an element, at the end of the text.
+    [[noreturn]] void FailUnclosed() {
+        Fail("The document ends inside the element \"" + current_->Name() + "\".", text_.size());
     }
 
 private:
@@ -318,9 +325,10 @@ private:
     std::string value_;
 };
 
-void TXMLTag::LoadFromText(std::string_view text) {
+void TXMLTag::LoadFromText(std::string_view text, TXMLEnd end) {
     Clear();
-    TXMLTextParser(*this, text).Run();
+    TXMLTextParser parser(*this, text);
+    if (!parser.Run() && end == TXMLEnd::RequireRootEnd) parser.FailUnclosed();
 }
 
 std::string UnescapeAttributeValue(std::string_view value) {

@@ -45,6 +45,11 @@ public:
 
 enum TXMLTagKind : uint8_t { xkElement, xkText, xkComment };
 
+// What a text that ends before its root element is closed gives. The dialect keeps what was read. A
+// document that the engine wrote itself and must read back whole (the state of a suspended run) asks for
+// the root's end tag, so that a file cut short is refused instead of loading as a smaller document.
+enum class TXMLEnd { KeepWhatWasRead, RequireRootEnd };
+
 class TXMLTag;
 class TXMLTextParser;
 
@@ -94,13 +99,14 @@ public:
     // Empties name, text, attributes and children and makes the node an element.
     void Clear();
 
-    // Parses `text` into this node, which becomes the document's root element. Throws TXMLParserError.
-    void LoadFromText(std::string_view text);
+    // Parses `text` into this node, which becomes the document's root element. Throws TXMLParserError, also
+    // for a text that ends inside an element when `end` requires the root's end tag.
+    void LoadFromText(std::string_view text, TXMLEnd end = TXMLEnd::KeepWhatWasRead);
     // The node and its subtree as indented text, lines ended by CR LF.
     std::string GetText(int depth = 0) const;
     std::string GetAttributesText() const;
     // Reads a file of the machine; false when it is missing or unreadable. Syntax errors throw.
-    bool LoadFromFile(std::string_view fileName);
+    bool LoadFromFile(std::string_view fileName, TXMLEnd end = TXMLEnd::KeepWhatWasRead);
     // Replaces a file of the machine with GetText(); false for a node without name or a failed write.
     bool SaveToFile(std::string_view fileName) const;
 

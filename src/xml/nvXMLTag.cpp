@@ -76,7 +76,7 @@ void TXMLTag::Assign(const TPersistent& source) {
     }
 }
 
-bool TXMLTag::LoadFromFile(std::string_view fileName) {
+bool TXMLTag::LoadFromFile(std::string_view fileName, TXMLEnd end) {
     using namespace platform;
     auto file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file) return false;
@@ -90,7 +90,7 @@ bool TXMLTag::LoadFromFile(std::string_view fileName) {
         done += read;
     }
     file.reset();
-    LoadFromText(text);
+    LoadFromText(text, end);
     return true;
 }
 

@@ -1,6 +1,7 @@
-// An installation that meets a file in use: it suspends, the machine restarts, and the copy of the engine
-// that Windows runs once at the next logon finishes the installation, or rolls all of it back when the run
-// fails after the restart.
+// An installation that meets a file in use, or a session end while one of its programs runs: it suspends,
+// the machine restarts, and the copy of the engine that Windows runs once at the next logon finishes the
+// installation, or rolls all of it back when the run fails after the restart. The same for an
+// uninstallation, and for a continuation that is suspended once more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kHeld = "C:\\Program Files\\Demo\\readme.txt";
+constexpr const char* kRunOnce = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char* kSharedDLLs = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr const char* kLibrary = "C:\\Program Files\\Common Files\\Korvane\\lib.dll";
 
 // A product whose file replaces an older copy and whose registry value and installation log come after
 // the files, so part of the installation happens before the restart and part after it.
@@ -38,32 +42,43 @@ protected:
             BuildOn(*each, project_);
             PlaceOlderCopy(*each);
             test::WriteHostFile(Outside(*each, "recorder.script"), "");
+            test::WriteHostFile(each->HostPath("Tools/logoff.sh"),
+                                "#!/bin/sh\necho \"$3\" >> \"$2\"\n\"$1\" machine logoff\n");
+            test::WriteHostFile(each->HostPath("Tools/mark.sh"), "#!/bin/sh\necho \"$2\" >> \"$1\"\n");
         }
     }
     ~ResumeRun() override { test::RemoveTree(project_); }
 
-    // The product's project folder: its ID also names its folder in Program Files.
-    static void WriteProduct(const std::string& folder, const std::string& id, const std::string& runApps) {
-        test::WriteProjectFolder(
-            folder,
-            {{"project.xml",
-              "<tw2project><variables><var name='AppID' value='" + id +
-                  "'/><var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
-                  "<var name='InstallPath' value='C:\\Program Files\\" +
-                  id +
-                  "'/></variables><packages><package filename='setup' main='1'><plugins>"
-                  "<plugin id='Recorder'/></plugins></package></packages><components><component id='Core'>"
-                  "<files><file src='readme.txt' dst='readme.txt'/></files>"
-                  "<registry><reg key='HKLM\\Software\\Demo' param='Version' value='2'/></registry>"
-                  "<runapps>" +
-                  runApps + "</runapps></component></components></tw2project>"},
-             {"files/Core/readme.txt", "new text"}});
+    // The product's project folder: its ID also names its folder in Program Files and its registry key. A
+    // sharing product also sets an environment variable and installs the maker's shared library.
+    static void WriteProduct(const std::string& folder, const std::string& id, const std::string& runApps,
+                             bool sharing = false) {
+        std::map<std::string, std::string> files = {
+            {"project.xml",
+             "<tw2project><variables><var name='AppID' value='" + id +
+                 "'/><var name='AppName' value='Demo App'/><var name='Uninstall' value='1'/>"
+                 "<var name='InstallPath' value='C:\\Program Files\\" +
+                 id + "'/>" +
+                 (sharing ? "<var name='" + id + "Home' value='%InstallPath%' type='envvar'/>" : "") +
+                 "</variables><packages><package filename='setup' main='1'><plugins>"
+                 "<plugin id='Recorder'/></plugins></package></packages><components><component id='Core'>"
+                 "<files><file src='readme.txt' dst='readme.txt'/></files>"
+                 "<registry><reg key='HKLM\\Software\\" +
+                 id + "' param='Version' value='2'/></registry><runapps>" + runApps +
+                 "</runapps></component>" +
+                 (sharing ? "<component id='Lib' dst='%CommonFiles%\\Korvane'><files>"
+                            "<file src='lib.dll' dst='lib.dll' flags='shared'/></files></component>"
+                          : "") +
+                 "</components></tw2project>"},
+            {"files/Core/readme.txt", "new text"}};
+        if (sharing) files["files/Lib/lib.dll"] = "library";
+        test::WriteProjectFolder(folder, files);
         fs::create_directories(folder + "/plugins/0");
         fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
     }
-    static void BuildOn(const test::TempMachine& on, const std::string& folder) {
+    static void BuildOn(const test::TempMachine& on, const std::string& folder, const Lines& options = {}) {
         fs::create_directories(on.HostPath("Setup"));
-        test::BuildSetup(folder, on.HostPath("Setup/setup.exe"), {}, test::SetupEngine());
+        test::BuildSetup(folder, on.HostPath("Setup/setup.exe"), options, test::SetupEngine());
         fs::permissions(on.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
     }
     // An older copy of the file, which the installation replaces.
@@ -79,7 +94,50 @@ protected:
     std::map<std::string, std::string> Environment(const test::TempMachine& on) {
         return {{"TARNWICK_MACHINE", on.Folder()},
                 {"TW_RECORDER_LOG", Outside(on, "recorder.log")},
-                {"TW_RECORDER_SCRIPT", Outside(on, "recorder.script")}};
+                {"TW_RECORDER_SCRIPT", Outside(on, "recorder.script")},
+                {"TW_RECORDER_COMMANDS", Outside(on, "recorder.commands")}};
+    }
+    // What the recorder plug-in answers, and the commands it sends where a rule says "commands".
+    void Recorder(const std::string& rules, const std::string& commands) {
+        test::WriteHostFile(Outside(machine, "recorder.script"), rules);
+        test::WriteHostFile(Outside(machine, "recorder.commands"), commands);
+    }
+    // A product with the programs given, built as the machine's setup file; the marks start anew.
+    void BuildProduct(const std::string& id, const std::string& runApps, const Lines& options = {},
+                      bool sharing = false) {
+        const std::string folder = test::MakeTempFolder();
+        WriteProduct(folder, id, runApps, sharing);
+        BuildOn(machine, folder, options);
+        test::RemoveTree(folder);
+        fs::remove(Outside(machine, "marks.txt"));
+    }
+    test::ProgramResult RunSetupFile() {
+        return test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
+    }
+    // Programs of a stage that append their word to the marks: the first one then ends the session.
+    std::string LogoffApp(const std::string& stage, const std::string& word) {
+        return "<runapp cmdline='C:\\Tools\\logoff.sh' arg='" + test::TarnwickProgram() + " " +
+               Outside(machine, "marks.txt") + " " + word + "' whenstart='" + stage + "'/>";
+    }
+    std::string MarkApp(const std::string& stage, const std::string& word) {
+        return "<runapp cmdline='C:\\Tools\\mark.sh' arg='" + Outside(machine, "marks.txt") + " " + word +
+               "' whenstart='" + stage + "'/>";
+    }
+    std::string Marks() { return test::ReadHostFile(Outside(machine, "marks.txt")); }
+    // The product's removal by its maintenance copy, as its quiet uninstall command runs it.
+    test::ProgramResult Uninstall(const std::string& id) {
+        const std::string copy = machine.HostPath("Program Files/" + id + "/Uninstall.exe");
+        fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
+        return test::RunProgram(copy, {"C:\\Program Files\\" + id + "\\install.log", "/u", "/s"},
+                                Environment(machine));
+    }
+    // The command that continues a suspended run at the next logon; empty when none is registered.
+    std::string RunOnceCommand() {
+        std::vector<std::pair<std::string, platform::RegValue>> values;
+        platform::RegEnumValues(platform::RegRoot::CurrentUser,
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", values);
+        EXPECT_LE(values.size(), 1u);
+        return values.empty() ? std::string() : system::ReadRegString(kRunOnce, values[0].first, "");
     }
     test::ProgramResult Tool(const test::TempMachine& on, Lines arguments) {
         return test::RunProgram(test::TarnwickProgram(), arguments, Environment(on));
@@ -218,30 +276,17 @@ TEST_F(ResumeRun, AContinuationWithoutItsStateEnds) {
 // Windows ends the session while an application runs: the run refuses, suspends at that application and
 // restarts; the continuation goes on with the next application of the same stage and finishes.
 TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
-    const std::string marks = Outside(machine, "marks.txt");
-    test::WriteHostFile(machine.HostPath("Tools/logoff.sh"),
-                        "#!/bin/sh\necho first >> \"$2\"\n\"$1\" machine logoff\n");
-    test::WriteHostFile(machine.HostPath("Tools/mark.sh"), "#!/bin/sh\necho second >> \"$1\"\n");
     for (const std::string stage : {"before_dialogs", "before_install", "after_install"}) {
         SCOPED_TRACE(stage);
-        fs::remove(marks);
-        const std::string apps = test::MakeTempFolder();
-        WriteProduct(apps, stage,
-                     "<runapp cmdline='C:\\Tools\\logoff.sh' arg='" + test::TarnwickProgram() + " " + marks +
-                         "' whenstart='" + stage + "'/><runapp cmdline='C:\\Tools\\mark.sh' arg='" + marks +
-                         "' whenstart='" + stage + "'/>");
-        BuildOn(machine, apps);
-        test::RemoveTree(apps);
-
-        auto result = test::RunProgram(machine.HostPath("Setup/setup.exe"), {"-s"}, Environment(machine));
+        BuildProduct(stage, LogoffApp(stage, "first") + MarkApp(stage, "second"));
+        auto result = RunSetupFile();
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(test::ReadHostFile(marks), "first\n");
+        EXPECT_EQ(Marks(), "first\n");
         EXPECT_TRUE(platform::RestartRequested());
 
         result = Reboot();
         EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
-        EXPECT_EQ(test::ReadHostFile(marks), "first\nsecond\n")
-            << "the interrupted application is not run again";
+        EXPECT_EQ(Marks(), "first\nsecond\n") << "the interrupted application is not run again";
         const Lines events = Events();
         ASSERT_GE(events.size(), 4u);
         EXPECT_EQ(events[2], "Recorder 3 EV_START");
@@ -250,6 +295,95 @@ TEST_F(ResumeRun, ASessionEndDuringAnApplicationContinuesAfterIt) {
         EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/" + stage + "/readme.txt")), "new text");
         EXPECT_EQ(TempEntries(), Lines{});
     }
+}
+
+// Two suspensions in a row: the continuation meets a second session end, registers a copy of its own under
+// a new name and asks for the next restart; the second continuation finishes and leaves nothing behind.
+TEST_F(ResumeRun, AContinuationSuspendedAgainFinishesAfterTheNextRestart) {
+    BuildProduct("Twice", LogoffApp("before_install", "first") + LogoffApp("before_install", "second") +
+                              MarkApp("before_install", "third"));
+    auto result = RunSetupFile();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string firstCopy = RunOnceCommand();
+    ASSERT_FALSE(firstCopy.empty());
+
+    result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(Marks(), "first\nsecond\n");
+    EXPECT_TRUE(platform::RestartRequested()) << "the continuation asks for the next restart";
+    const std::string secondCopy = RunOnceCommand();
+    ASSERT_FALSE(secondCopy.empty());
+    const auto program = [](const std::string& command) { return command.substr(0, command.find('"', 1)); };
+    EXPECT_NE(program(secondCopy), program(firstCopy)) << "a new copy under a new name";
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Twice/readme.txt")));
+
+    result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(Marks(), "first\nsecond\nthird\n");
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Twice/readme.txt")), "new text");
+    EXPECT_EQ(RunOnceCommand(), "");
+    EXPECT_FALSE(platform::RestartRequested());
+    EXPECT_EQ(TempEntries(), Lines{}) << "no engine copy and no run folder left";
+}
+
+// A protected product suspended before its files: the state keeps no password, so the continuation needs
+// it again. Given by the plug-in at EV_START, the installation finishes; without it, the run fails with the
+// password message and what was done before the restart is rolled back.
+TEST_F(ResumeRun, AProtectedProductNeedsItsPasswordAgainAfterTheRestart) {
+    for (const bool given : {true, false}) {
+        const std::string id = given ? "Given" : "Withheld";
+        SCOPED_TRACE(id);
+        BuildProduct(id, LogoffApp("before_install", "first"), {"--password", "pw123"});
+        const std::string before = Snapshot(machine);
+        Recorder("* EV_SHOWDIALOGS commands\n", "CM_SETPASSWORD s:pw123\n");
+        auto result = RunSetupFile();
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(Marks(), "first\n");
+
+        Recorder(given ? "* EV_START commands\n" : "", "CM_SETPASSWORD s:pw123\n");
+        result = Reboot();
+        EXPECT_NE(result.out.find(given ? "exit code 0" : "exit code 255"), std::string::npos) << result.out;
+        EXPECT_EQ(TempEntries(), Lines{});
+        if (given) {
+            EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Given/readme.txt")), "new text");
+        } else {
+            EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text,
+                      "Incorrect password has been specified!");
+            EXPECT_EQ(test::SnapshotDifference(before, Snapshot(machine)), "");
+        }
+    }
+}
+
+// Windows ends the session while a program of the uninstallation runs: the uninstallation suspends there.
+// After the restart it runs the programs not run yet, removes everything else, the environment variable
+// included, and lowers the count of the library that another product still uses only once: the machine is
+// as it was before the installation.
+TEST_F(ResumeRun, AnUninstallationFinishesAfterTheRestart) {
+    BuildProduct("Base", "", {}, true);
+    ASSERT_EQ(RunSetupFile().exitCode, 0);
+    BuildProduct("Suite",
+                 LogoffApp("before_uninstall", "first") + MarkApp("before_uninstall", "second") +
+                     MarkApp("after_uninstall", "third"),
+                 {}, true);
+    const std::string before = Snapshot(machine);
+    ASSERT_EQ(RunSetupFile().exitCode, 0);
+    ASSERT_EQ(system::ReadRegDWord(kSharedDLLs, kLibrary, 0), 2u);
+
+    auto result = Uninstall("Suite");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Marks(), "first\n");
+    EXPECT_TRUE(platform::RestartRequested());
+    EXPECT_TRUE(fs::exists(machine.HostPath("Program Files/Suite/readme.txt")))
+        << "removed after the restart";
+
+    result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(Marks(), "first\nsecond\nthird\n") << "the interrupted program is not run again";
+    EXPECT_EQ(system::ReadRegDWord(kSharedDLLs, kLibrary, 0), 1u);
+    EXPECT_EQ(TempEntries(), Lines{});
+    for (int wait = 0; wait < 200 && fs::exists(machine.HostPath("Program Files/Suite")); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot(machine)), "");
 }
 
 } // namespace

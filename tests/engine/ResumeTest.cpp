@@ -95,8 +95,8 @@ TEST_F(Resume, TheStateRoundTripsWithoutThePassword) {
 
 TEST_F(Resume, AMissingOrDamagedStateFileIsNotLoaded) {
     for (const char* name : kStateFileNames)
-        // Missing, ended by a tag it did not open, of another kind.
-        for (const std::string damage : {"", "<variables></tw2project>", "<other/>"}) {
+        // Missing, ended by a tag it did not open, of another kind, cut short before its last line.
+        for (const std::string damage : {"", "<variables></tw2project>", "<other/>", "cut"}) {
             SCOPED_TRACE(std::string(name) + " holding \"" + damage + "\"");
             {
                 TtwRunState state;
@@ -104,8 +104,11 @@ TEST_F(Resume, AMissingOrDamagedStateFileIsNotLoaded) {
                 ASSERT_TRUE(SaveStateFiles(state));
             }
             const std::string path = platform::posix::CurrentMachine().HostPath(kRunFolder + name);
+            const std::string saved = test::ReadHostFile(path);
             if (damage.empty())
                 fs::remove(path);
+            else if (damage == "cut")
+                test::WriteHostFile(path, saved.substr(0, saved.rfind('<')));
             else
                 test::WriteHostFile(path, damage);
             TtwRunState resumed;

@@ -80,19 +80,20 @@ protected:
 };
 
 TEST_F(UninstallDataTest, TheDocumentFromTheLog) {
-    WriteLog("[InstalledFeature]\r\nF1=\r\nF2=\r\n\r\n"
-             "[A.CopyFiles]\r\nC:\\App\\b.txt=\r\nC:\\App\\a.txt=\r\n\r\n"
-             "[A.AddReg]\r\nHKLM\\Software\\App\\'Name'=\r\n\r\n"
-             "[A.CreateDirs]\r\nC:\\App=\r\n\r\n"
-             "[B.RegServers]\r\nC:\\App\\s1.dll=\r\nC:\\App\\s2.dll=\r\n\r\n"
-             "[B.RegFonts]\r\nDemo Font=C:\\Windows\\Fonts\\demo.ttf\r\n\r\n"
-             "[C.AddIni]\r\n'C:\\App\\app.ini','Main','Path'=\r\n\r\n"
-             "[C.Shortcuts]\r\nC:\\Menu\\App.lnk=\r\n\r\n"
-             "[C.PreRunApp]\r\n'C:\\App\\stop.exe','','',1,'',1,0=\r\n\r\n"
-             "[C.RunApp]\r\n'C:\\App\\clean.exe','','',1,'',1,0=\r\n\r\n"
-             "[C.SharedFiles]\r\nC:\\App\\a.txt=\r\n\r\n"
-             "[D.CopyFiles]\r\nC:\\App\\orphan.txt=\r\n\r\n"
-             "[EnvVars]\r\nAPPHOME=0,\r\nPATH=1,C:\\App\r\n\r\n");
+    const std::string log = "[InstalledFeature]\r\nF1=\r\nF2=\r\n\r\n"
+                            "[A.CopyFiles]\r\nC:\\App\\b.txt=\r\nC:\\App\\a.txt=\r\n\r\n"
+                            "[A.AddReg]\r\nHKLM\\Software\\App\\'Name'=\r\n\r\n"
+                            "[A.CreateDirs]\r\nC:\\App=\r\n\r\n"
+                            "[B.RegServers]\r\nC:\\App\\s1.dll=\r\nC:\\App\\s2.dll=\r\n\r\n"
+                            "[B.RegFonts]\r\nDemo Font=C:\\Windows\\Fonts\\demo.ttf\r\n\r\n"
+                            "[C.AddIni]\r\n'C:\\App\\app.ini','Main','Path'=\r\n\r\n"
+                            "[C.Shortcuts]\r\nC:\\Menu\\App.lnk=\r\n\r\n"
+                            "[C.PreRunApp]\r\n'C:\\App\\stop.exe','','',1,'',1,0=\r\n\r\n"
+                            "[C.RunApp]\r\n'C:\\App\\clean.exe','','',1,'',1,0=\r\n\r\n"
+                            "[C.SharedFiles]\r\nC:\\App\\a.txt=\r\n\r\n"
+                            "[D.CopyFiles]\r\nC:\\App\\orphan.txt=\r\n\r\n"
+                            "[EnvVars]\r\nAPPHOME=0,\r\nPATH=1,C:\\App\r\n\r\n";
+    WriteLog(log);
     BuildUninstallData(data, kLog, database);
     EXPECT_EQ(Describe(),
               (Lines{"F1/B: TUninstallFont 4500 Demo Font", "F1/B: TUninstallServer 4601 C:\\App\\s2.dll",
@@ -112,10 +113,22 @@ TEST_F(UninstallDataTest, TheDocumentFromTheLog) {
     EXPECT_EQ(CountFeatureActions(data, "F2"), 4);
     EXPECT_EQ(RecordedFeatures(data).at("F1"), (Lines{"B", "A"}));
 
-    // The state document keeps what it can name; programs and variables come again from the log.
-    TUninstallData loaded;
-    loaded.LoadFromText(data.SaveToText(TUninstallData::RootElement), TUninstallData::RootElement);
-    EXPECT_EQ(CountUninstallActions(loaded), 9);
+    // The state document keeps what it can name; programs and variables come again from the log, as far as
+    // it still lists them (a program that ran and a variable that was removed left it).
+    const std::string state = data.SaveToText(TUninstallData::RootElement);
+    std::string later = log;
+    later.erase(later.find("[C.PreRunApp]"), later.find("[C.RunApp]") - later.find("[C.PreRunApp]"));
+    later.erase(later.find("APPHOME=0,\r\n"), 12);
+    WriteLog(later);
+    data.LoadFromText(state, TUninstallData::RootElement);
+    EXPECT_EQ(CountUninstallActions(data), 9);
+    AddUnsavedRecords(data, kLog, database);
+    const Lines described = Describe();
+    ASSERT_EQ(described.size(), 10u) << "nothing else is added twice";
+    EXPECT_EQ(described.back(), "F2/C: TUninstallRunApp 60000 'C:\\App\\clean.exe','','',1,'',1,0");
+    ASSERT_EQ(data.EnvVars->Count(), 1);
+    EXPECT_EQ((*data.EnvVars)[0].Name, "PATH");
+    EXPECT_EQ((*data.EnvVars)[0].AddPath, "C:\\App");
 }
 
 TEST_F(UninstallDataTest, WithoutInstalledFeaturesEveryComponentBelongsToNoFeatures) {

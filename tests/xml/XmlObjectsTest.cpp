@@ -266,6 +266,17 @@ TEST(XmlObjects, FilesOfTheMachine) {
     EXPECT_EQ(loaded.Number, 5);
     EXPECT_FALSE(loaded.LoadFromFile("C:\\sample.xml", "other"));
     EXPECT_FALSE(loaded.LoadFromFile("C:\\missing.xml", "sample"));
+
+    // Cut short, the document loads what it holds, unless its end is required: then nothing is loaded.
+    test::WriteHostFile(machine.HostPath("cut.xml"), "<sample number='7'><items><item id='a'/>");
+    EXPECT_TRUE(loaded.LoadFromFile("C:\\cut.xml", "sample"));
+    EXPECT_EQ(loaded.Number, 7);
+    EXPECT_EQ(loaded.Items->Count(), 1);
+    TSample untouched;
+    untouched.Number = 5;
+    EXPECT_THROW(untouched.LoadFromFile("C:\\cut.xml", "sample", TXMLEnd::RequireRootEnd), TXMLParserError);
+    EXPECT_EQ(untouched.Number, 5);
+    EXPECT_EQ(untouched.Items->Count(), 0);
 }
 
 } // namespace

@@ -19,6 +19,16 @@ std::string ErrorOf(const std::string& text) {
     return "";
 }
 
+std::string EndErrorOf(const std::string& text) {
+    TXMLTag tag;
+    try {
+        tag.LoadFromText(text, TXMLEnd::RequireRootEnd);
+    } catch (const TXMLParserError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 std::string RoundTrip(const std::string& text) {
     TXMLTag tag;
     tag.LoadFromText(text);
@@ -97,6 +107,37 @@ TEST(XmlParser, EdgesOfTheDialect) {
     tag.LoadFromText("<a></A>");
     ASSERT_EQ(tag.Children.Count(), 1);
     EXPECT_EQ(tag.Children[0].Text, "");
+}
+
+// A document the engine reads back whole must reach its root's end tag; cut short anywhere, it is refused
+// and names the innermost element left open.
+TEST(XmlParser, ATextCutShortIsRefusedWhenTheRootsEndIsRequired) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"<a>", "The document ends inside the element \"a\". Line 1, position 3."},
+        {"<a", "The document ends inside the element \"a\". Line 1, position 2."},
+        {"<a/", "The document ends inside the element \"a\". Line 1, position 3."},
+        {"<a x='1", "The document ends inside the element \"a\". Line 1, position 7."},
+        {"<a><b x='1'", "The document ends inside the element \"b\". Line 1, position 11."},
+        {"<a><b/>", "The document ends inside the element \"a\". Line 1, position 7."},
+        {"<a>\r\n\t<b></b", "The document ends inside the element \"b\". Line 2, position 7."},
+        {"<a><!-- c", "The document ends inside the element \"a\". Line 1, position 9."},
+        {"<a><b></b></a", "The document ends inside the element \"a\". Line 1, position 13."},
+        {"", ""},
+        {"<?xml?><!-- only a comment -->", ""},
+        {"<a/>", ""},
+        {"<a><b/></a> <junk", ""}, // what follows the root's end is never read
+    };
+    for (const Case& c : cases) EXPECT_EQ(EndErrorOf(c.text), c.message) << c.text;
+
+    TXMLTag written;
+    written.LoadFromText("<root v='1'><list><item id='a'/><item id='b'>text</item></list><!-- c --></root>");
+    const std::string text = written.GetText();
+    const std::size_t complete = text.find("</root>") + 7;
+    for (std::size_t cut = 2; cut < text.size(); ++cut) // every cut once the root's name has begun
+        EXPECT_EQ(EndErrorOf(text.substr(0, cut)).empty(), cut >= complete) << text.substr(0, cut);
 }
 
 TEST(XmlParser, UnescapesAttributeValuesBackwards) {

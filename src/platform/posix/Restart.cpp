@@ -171,12 +171,14 @@ bool RestartRequested() {
 
 std::vector<std::string> RestartMachine() {
     std::vector<std::string> report;
+    // The restart happens now; a program run at the logon that follows may ask for the next one.
+    const bool requested = RestartRequested();
+    std::remove(RequestFile().c_str());
     PerformPendingRenames(report);
     PerformWininit(report);
     RunOnceEntries(RegRoot::LocalMachine, "HKLM", report);
     RunOnceEntries(RegRoot::CurrentUser, "HKCU", report);
-    if (RestartRequested()) report.push_back("restart request cleared");
-    std::remove(RequestFile().c_str());
+    if (requested) report.push_back("restart request cleared");
     return report;
 }
 
