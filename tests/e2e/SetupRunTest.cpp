@@ -226,9 +226,11 @@ TEST_F(SetupRun, AMaintenanceModeThePackageDoesNotAllowEndsTheRun) {
     EXPECT_EQ(result.exitCode, 255);
     EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text,
               "It is unable to enter maintenance mode due to installation package's limitations.");
-    // The run ends before EV_START, so the plug-ins hear no EV_FINISH.
+    // The plug-ins are asked for the owner of the box; the run ends before EV_START, so they hear no
+    // EV_FINISH.
     EXPECT_EQ(Events(), (Lines{"Recorder 1 EV_LOAD", "Recorder 6 EV_LANGUAGECHANGED s:\"ENU\"",
-                               "Recorder 26 EV_SELECTINSTALLMODE", "Recorder 2 EV_UNLOAD"}));
+                               "Recorder 26 EV_SELECTINSTALLMODE", "Recorder 4096 CM_GETACTIVEWINDOW",
+                               "Recorder 2 EV_UNLOAD"}));
     EXPECT_TRUE(TempIsEmpty());
 }
 
