@@ -372,14 +372,14 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
 }
 
 TInstallFile& TInstallActions::RecordRemoval(std::string_view path, std::string_view cmpID) {
-    if (!journal_ || !platform::FileExists(path)) return RemoveByCopy(path, cmpID);
+    if (!journal_) return RemoveByCopy(path, cmpID);
     TInstallFile& action = AddAction<TInstallFile>(cmpID);
-    action.FileName = NameOnDisk(path);
+    action.FileName = std::string(path);
     action.Flags = {project::dont_log};
     action.Log = false;
     action.Existed = true;
     action.Moved = true;
-    action.BackupFileName = FreeBackupName();
+    action.BackupFileName = NextBackupName();
     system::FlushIniFile(path);
     WriteAhead(action, false, false);
     pendingRemovals_.push_back(&action);
@@ -394,11 +394,16 @@ void TInstallActions::FlushRemovals() {
     for (TInstallFile* action : removals) MoveRemoved(*action);
 }
 
-std::string TInstallActions::FreeBackupName() {
-    std::string name;
-    do name = journal_->Folder() + "removed" + std::to_string(++backupNames_);
-    while (platform::FileExists(name));
-    return name;
+std::string TInstallActions::NextBackupName() {
+    // A run resumed after a restart finds the folders of the runs before it.
+    for (int run = 1; removalFolder_.empty(); ++run) {
+        const std::string folder = journal_->Folder() + "removed" + std::to_string(run);
+        if (platform::CreateDirectory(folder))
+            removalFolder_ = folder + "\\";
+        else if (!platform::DirectoryExists(folder))
+            throw EJournalError("Cannot create the folder \"" + folder + "\" for the backups");
+    }
+    return removalFolder_ + std::to_string(++removals_);
 }
 
 void TInstallActions::MoveRemoved(TInstallFile& action) {
@@ -581,6 +586,7 @@ void TInstallActions::WriteAhead(const TInstallFile& action, bool durable, bool 
 void TInstallActions::SuspendJournal() {
     if (!journal_) return;
     FlushRemovals();
+    removalFolder_.clear();
     journal_->Flush();
     journal_->MarkSuspended();
     journal_.reset();
@@ -589,6 +595,7 @@ void TInstallActions::SuspendJournal() {
 void TInstallActions::EndJournal() {
     if (!journal_) return;
     FlushRemovals();
+    removalFolder_.clear();
     journal_->Remove();
     journal_.reset();
 }

@@ -226,10 +226,11 @@ public:
     // A font file's record carries the name the font is registered under, so an undo removes that too.
     TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
                              bool deleteExisting, std::string_view fontName = {});
-    // Records a file that is removed (not logged). With a journal the file itself becomes its backup: it
-    // moves into the journal folder at the next FlushRemovals, once its record is on the disk, so that
-    // removals cost no copy and one flush per batch. A file that cannot be moved then takes RecordFile's way
-    // (a file in use goes at the next restart). Without a journal, as RecordFile.
+    // Records the removal of an existing file, named as its folder holds it (as a search found it); not
+    // logged. With a journal the file itself becomes its backup: it moves into the journal folder at the next
+    // FlushRemovals, once its record is on the disk, so that removals cost no copy and one flush per batch. A
+    // file that cannot be moved then takes RecordFile's way (a file in use goes at the next restart).
+    // Without a journal, as RecordFile.
     TInstallFile& RecordRemoval(std::string_view path, std::string_view cmpID);
     // Makes the records of the removals so far durable and moves their files. Throws EJournalError.
     void FlushRemovals();
@@ -298,14 +299,16 @@ private:
 
     // RecordFile's removal: a backup copy; a file in use is deleted at the next restart.
     TInstallFile& RemoveByCopy(std::string_view path, std::string_view cmpID);
-    // A name in the journal folder that no file has yet, for a moved backup.
-    std::string FreeBackupName();
+    // A new name for a moved backup, in a folder of the run's own in the journal folder, which the first
+    // name makes. Throws EJournalError.
+    std::string NextBackupName();
     void MoveRemoved(TInstallFile& action);
 
     mutable FileIndex files_;
     std::unique_ptr<TInstallJournal> journal_;
     std::vector<TInstallFile*> pendingRemovals_; // recorded, not yet moved
-    int64_t backupNames_ = 0;
+    std::string removalFolder_;                  // with backslash; empty until the first removal
+    int64_t removals_ = 0;
 };
 
 } // namespace tw::install
