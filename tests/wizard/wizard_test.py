@@ -178,12 +178,14 @@ class Wizard:
     def _take(self, timeout):
         """Reads what the program writes within `timeout` seconds; False when nothing came."""
         try:
-            data = self.child.read_nonblocking(65536, timeout=timeout)
+            self._keep(self.child.read_nonblocking(65536, timeout=timeout))
         except (pexpect.EOF, pexpect.TIMEOUT):
             return False
+        return True
+
+    def _keep(self, data):
         self.output += data
         self.stream.feed(data)
-        return True
 
     def shown(self):
         if MODE == "screen":
@@ -244,9 +246,11 @@ class Wizard:
         self.send("y\r" if MODE == "lines" else "y")
 
     def finish(self):
-        """Waits for the end of the run and returns its exit code."""
-        self._drain()
+        """Waits for the end of the run, keeps all it wrote until then, and returns its exit code."""
+        # The engine may work a while after the last page (a repair removes its backups) before the wizard
+        # leaves full screen: everything up to the end belongs to the output that the checks read.
         self.child.expect(pexpect.EOF, timeout=WAIT)
+        self._keep(self.child.before or b"")
         self.child.close()
         return self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
 
@@ -290,23 +294,22 @@ class WizardTest(unittest.TestCase):
         self.enter_through(wizard, "Destination folder", "Ready to install")
         return wizard
 
-    def end_with_enter(self, wizard, done, check_terminal=True):
+    def end_with_enter(self, wizard, done):
         """Waits for the finish page that says `done`, takes it, and checks a clean end."""
         self.enter_through(wizard, done)
         self.assertEqual(wizard.finish(), 0)
-        if check_terminal:
-            self.assertTrue(wizard.terminal_restored())
+        self.assertTrue(wizard.terminal_restored())
 
     def install_with_defaults(self):
         self.end_with_enter(self.start_installing(), "has been installed")
 
-    def maintain(self, choice, summary, done, product="plain", check_terminal=True):
+    def maintain(self, choice, summary, done, product="plain"):
         """A run of the installed product: the choice of the first page, its summary and its finish page."""
         wizard = self.start(product)
         wizard.wait_for("is installed on this computer")
         wizard.choose(choice)
         self.enter_through(wizard, summary)
-        self.end_with_enter(wizard, done, check_terminal)
+        self.end_with_enter(wizard, done)
         return wizard
 
     def test_every_page_of_a_fresh_installation(self):
@@ -531,9 +534,7 @@ class WizardTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "samples")))
 
         os.remove(os.path.join(folder, "core.txt"))
-        # Known open fault: the full-screen repair now and then ends with the alternate screen entered
-        # last; until it is mended only the repair's result is checked here.
-        self.maintain(2, "will repair Wizard Demo", "has been repaired", check_terminal=False)
+        self.maintain(2, "will repair Wizard Demo", "has been repaired")
         self.assertTrue(os.path.isfile(os.path.join(folder, "core.txt")))
 
         self.maintain(3, "will remove Wizard Demo", "has been removed")
