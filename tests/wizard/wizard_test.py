@@ -28,6 +28,9 @@ ENGINE = os.path.join(BUILD, "src", "engine", "tarnwick-setup")
 WAIT = 300  # seconds; only a stuck run ever takes this long
 DATA_FILES = 400  # enough files that a cancel lands in the middle of the file phase
 PASSWORD = "open sesame"
+# The last line of every page (line mode: the keys, printed after the page's text and options), to wait for
+# where a test reads a whole page.
+PAGE_END = "Enter: next" if MODE == "screen" else "Enter takes the default"
 
 
 def run(*command, **options):
@@ -192,25 +195,40 @@ class Wizard:
             return "\n".join(self.screen.display)
         return self.output[self.mark:].decode("latin-1")
 
-    def wait_for(self, text, timeout=WAIT):
-        """Waits until `text` is on screen (line mode: printed since the last wait) and returns what is shown."""
+    def wait_for(self, text, timeout=WAIT, through=None):
+        """Waits until `text` is on screen (line mode: printed since the last wait), and `through` after it
+        when given (a page's last line, so that the page is read whole), and returns what is shown."""
+        wanted = repr(text) + ("" if through is None else " through %r" % through)
         for _ in range(int(timeout / 0.2)):
             shown = self.shown()
-            if text in shown:
+            match = self._match(shown, text, through)
+            if match:
                 self._settle()
                 if MODE == "screen":
                     return self.shown()
                 # Line mode: the page from the match on; the next wait starts after the match.
-                start = self.mark + shown.index(text)
-                self.mark = start + len(text)
+                start = self.mark + match[0]
+                self.mark += match[1]
                 return self.output[start:].decode("latin-1")
             if not self.child.isalive():
                 self._drain()
-                if text in self.shown():
+                if self._match(self.shown(), text, through):
                     continue
-                raise AssertionError("the setup ended before showing %r; it showed:\n%s" % (text, self.shown()))
+                raise AssertionError("the setup ended before showing %s; it showed:\n%s" % (wanted, self.shown()))
             self._take(0.2)
-        raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.shown()))
+        raise AssertionError("%s did not appear; the screen shows:\n%s" % (wanted, self.shown()))
+
+    @staticmethod
+    def _match(shown, text, through):
+        """Where `text` starts in `shown` and where the match ends (after `through`, when given); None when
+        either is missing."""
+        start = shown.find(text)
+        if start < 0:
+            return None
+        if through is None:
+            return start, start + len(text)
+        end = shown.find(through, start)
+        return None if end < 0 else (start, end + len(through))
 
     def _settle(self):
         """Reads until the program stops drawing (for a second at most), so that a page is read whole."""
@@ -316,10 +334,10 @@ class WizardTest(unittest.TestCase):
         wizard = self.start("protected")
         wizard.wait_for("English")
         wizard.next()
-        shown = wizard.wait_for("Welcome")
+        shown = wizard.wait_for("Welcome", through=PAGE_END)
         self.assertIn("Wizard Demo 2.5", shown.replace("\n", " "))
         wizard.next()
-        self.assertIn("WIZARD DEMO LICENCE", wizard.wait_for("Licence agreement"))
+        self.assertIn("WIZARD DEMO LICENCE", wizard.wait_for("Licence agreement", through=PAGE_END))
         wizard.choose(2)
         wizard.wait_for("You must accept the licence agreement")
         wizard.choose(1)
@@ -343,7 +361,7 @@ class WizardTest(unittest.TestCase):
         wizard.type("E:\\Demo")
         wizard.wait_for("not enough space on E:")
         wizard.type("C:\\Demo")
-        shown = wizard.wait_for("Ready to install")
+        shown = wizard.wait_for("Ready to install", through=PAGE_END)
         self.assertIn("Folder: C:\\Demo", shown)
         self.assertIn("Features: Core files, Documentation", shown.replace("\n", " "))
         wizard.next()
@@ -369,7 +387,7 @@ class WizardTest(unittest.TestCase):
         wizard.back()
         wizard.wait_for("Installation type")
         wizard.choose(2)  # Minimal
-        shown = wizard.wait_for("[x] Core files")
+        shown = wizard.wait_for("[x] Core files", through=PAGE_END)
         self.assertIn("[ ] Documentation", shown)
         wizard.cancel()
         self.assertNotEqual(wizard.finish(), 0)
@@ -430,7 +448,7 @@ class WizardTest(unittest.TestCase):
     def test_a_project_without_features_shows_no_feature_page(self):
         wizard = self.start("nofeatures")
         self.enter_through(wizard, "Language", "Welcome", "Licence agreement", "Destination folder")
-        self.assertNotIn("Features:", wizard.wait_for("Ready to install"))
+        self.assertNotIn("Features:", wizard.wait_for("Ready to install", through=PAGE_END))
         wizard.next()
         self.end_with_enter(wizard, "has been installed")
         self.assertNotIn(b"Installation type", wizard.output)
@@ -459,7 +477,7 @@ class WizardTest(unittest.TestCase):
         """The welcome page in the language of the `option` whose texts have `length` characters."""
         wizard.wait_for("Deutsch")  # a language the machine has no name for is listed without one
         wizard.choose(option)
-        shown = wizard.wait_for("This will install")
+        shown = wizard.wait_for("This will install", through=PAGE_END)
         if length > 5:
             self.assertIn("L%d:" % length, shown)
         wizard.next()
@@ -481,7 +499,7 @@ class WizardTest(unittest.TestCase):
         wizard = self.start()
         wizard.wait_for("Language")
         wizard.choose(2)
-        shown = wizard.wait_for("Willkommen")
+        shown = wizard.wait_for("Willkommen", through=PAGE_END)
         self.assertIn("Hier wird Wizard Demo 2.5 eingerichtet.", shown.replace("\n", " "))
         wizard.cancel()
         self.assertNotEqual(wizard.finish(), 0)
