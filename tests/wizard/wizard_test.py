@@ -159,6 +159,11 @@ class Machine:
         return subprocess.run([TARNWICK, "--machine", self.root, "reg", "query", key, "DisplayVersion"],
                               capture_output=True).returncode == 0
 
+    def boxes(self):
+        """The machine's record of its message boxes: caption, text, buttons, icon, answer, where from."""
+        with open(os.path.join(self.root, "state", "messageboxes.txt")) as record:
+            return record.read()
+
     def snapshot(self):
         return run(TARNWICK, "--machine", self.root, "machine", "snapshot")
 
@@ -423,6 +428,28 @@ class WizardTest(unittest.TestCase):
         if MODE == "screen":  # the full-screen page came back after the box
             self.assertGreater(wizard.output.rfind(b"\x1b[?1049h"), box)
         self.assertTrue(os.path.isfile(self.machine.path("C:\\Program Files\\Wizard Demo\\core.txt")))
+
+    def test_a_box_of_the_file_phase_itself_gets_the_terminal_and_the_run_is_undone(self):
+        # A file where the documentation's folder belongs: the file phase, on its own thread, cannot write
+        # docs\\readme.txt, says so in a box and ends the run.
+        folder = self.machine.path("C:\\Program Files\\Wizard Demo")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "docs"), "w") as out:
+            out.write("in the way\n")
+        setup = self.machine.place("plain")
+        before = self.machine.snapshot()
+        wizard = self.start_installing(setup=setup)
+        wizard.wait_for("(OK)?")
+        box = wizard.output.rfind(b"The file readme.txt cannot be written.")
+        self.assertGreater(box, 0)
+        self.assertTrue(wizard.terminal_restored(end=box))
+        wizard.send("ok\r")
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertIn("its changes were undone", wizard.output[box:].decode("latin-1"))
+        self.assertTrue(wizard.terminal_restored())
+        self.assertIn("The file readme.txt cannot be written.\tOK\terror\tOK\tterminal", self.machine.boxes())
+        self.maxDiff = None
+        self.assertEqual(self.machine.snapshot(), before)
 
     def test_a_session_end_while_a_page_waits_is_refused_and_the_page_goes_on(self):
         wizard = self.start()
