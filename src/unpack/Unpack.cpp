@@ -92,11 +92,22 @@ uint32_t DosDateTime(const mscabd_file& file) {
     return date << 16 | time;
 }
 
-bool StampOutput(const char* path, uint32_t dateTime, uint32_t attributes) {
+platform::FileTime StoredTime(uint32_t dateTime) {
     const platform::FileTime local =
         platform::DosDateTimeToFileTime(uint16_t(dateTime >> 16), uint16_t(dateTime));
-    return platform::SetEitherFileTimeAndAttributes(path, platform::LocalFileTimeToFileTime(local),
-                                                    attributes & 0x27);
+    return platform::LocalFileTimeToFileTime(local);
+}
+
+constexpr uint32_t kStampedAttributes = 0x27; // read-only, hidden, system, archive
+
+bool StampOutput(const char* path, uint32_t dateTime, uint32_t attributes) {
+    return platform::SetEitherFileTimeAndAttributes(path, StoredTime(dateTime),
+                                                    attributes & kStampedAttributes);
+}
+
+bool StampOutput(const char* path, platform::FileHandle& output, uint32_t dateTime, uint32_t attributes) {
+    return platform::SetEitherFileTimeAndAttributes(path, output, StoredTime(dateTime),
+                                                    attributes & kStampedAttributes);
 }
 
 Outcome ClassifyError(int error, OpenFailure openFailure) {
@@ -244,9 +255,7 @@ private:
         return true;
     }
 
-    // Stamps the written entry and reports it done.
-    Outcome Finish(TtwUnpackFileRecord& record) {
-        if (!StampOutput(record.OutputPath, record.DateTime, record.Attributes)) return Outcome::Failed;
+    Outcome ReportDone(TtwUnpackFileRecord& record) {
         return notify_(TW_NOTIFY_FILE_DONE, &record) == -1 ? Outcome::Stopped : Outcome::Done;
     }
 
@@ -258,7 +267,8 @@ private:
         system_.lastOpenFailure = OpenFailure::None;
         const int error = cabd->extract(cabd, &file, record.OutputPath);
         if (error != MSPACK_ERR_OK) return ClassifyError(error, system_);
-        return Finish(record);
+        if (!StampOutput(record.OutputPath, record.DateTime, record.Attributes)) return Outcome::Failed;
+        return ReportDone(record);
     }
 
     // The decoder thread extracts every entry in order into the pipe, whether this thread writes it or
@@ -304,9 +314,11 @@ private:
         for (PipeItem item; pipe.Take(item);) {
             if (item.kind == PipeItem::Kind::End) {
                 if (!wanted) return Outcome::Done; // a skipped entry's result is not its concern
-                output.reset();
                 if (item.error != MSPACK_ERR_OK) return ClassifyError(item.error, item.openFailure);
-                return Finish(record);
+                const bool stamped =
+                    output && StampOutput(record.OutputPath, *output, record.DateTime, record.Attributes);
+                output.reset();
+                return stamped ? ReportDone(record) : Outcome::Failed;
             }
             if (!wanted) continue;
             if (item.kind == PipeItem::Kind::Opened) {
