@@ -28,6 +28,9 @@ ENGINE = os.path.join(BUILD, "src", "engine", "tarnwick-setup")
 WAIT = 300  # seconds; only a stuck run ever takes this long
 DATA_FILES = 400  # enough files that a cancel lands in the middle of the file phase
 PASSWORD = "open sesame"
+# The last line of every page (line mode: the keys, printed after the page's text and options), to wait for
+# where a test reads a whole page.
+PAGE_END = "Enter: next" if MODE == "screen" else "Enter takes the default"
 
 
 def run(*command, **options):
@@ -156,6 +159,11 @@ class Machine:
         return subprocess.run([TARNWICK, "--machine", self.root, "reg", "query", key, "DisplayVersion"],
                               capture_output=True).returncode == 0
 
+    def boxes(self):
+        """The machine's record of its message boxes: caption, text, buttons, icon, answer, where from."""
+        with open(os.path.join(self.root, "state", "messageboxes.txt")) as record:
+            return record.read()
+
     def snapshot(self):
         return run(TARNWICK, "--machine", self.root, "machine", "snapshot")
 
@@ -178,37 +186,54 @@ class Wizard:
     def _take(self, timeout):
         """Reads what the program writes within `timeout` seconds; False when nothing came."""
         try:
-            data = self.child.read_nonblocking(65536, timeout=timeout)
+            self._keep(self.child.read_nonblocking(65536, timeout=timeout))
         except (pexpect.EOF, pexpect.TIMEOUT):
             return False
+        return True
+
+    def _keep(self, data):
         self.output += data
         self.stream.feed(data)
-        return True
 
     def shown(self):
         if MODE == "screen":
             return "\n".join(self.screen.display)
         return self.output[self.mark:].decode("latin-1")
 
-    def wait_for(self, text, timeout=WAIT):
-        """Waits until `text` is on screen (line mode: printed since the last wait) and returns what is shown."""
+    def wait_for(self, text, timeout=WAIT, through=None):
+        """Waits until `text` is on screen (line mode: printed since the last wait), and `through` after it
+        when given (a page's last line, so that the page is read whole), and returns what is shown."""
+        wanted = repr(text) + ("" if through is None else " through %r" % through)
         for _ in range(int(timeout / 0.2)):
             shown = self.shown()
-            if text in shown:
+            match = self._match(shown, text, through)
+            if match:
                 self._settle()
                 if MODE == "screen":
                     return self.shown()
                 # Line mode: the page from the match on; the next wait starts after the match.
-                start = self.mark + shown.index(text)
-                self.mark = start + len(text)
+                start = self.mark + match[0]
+                self.mark += match[1]
                 return self.output[start:].decode("latin-1")
             if not self.child.isalive():
                 self._drain()
-                if text in self.shown():
+                if self._match(self.shown(), text, through):
                     continue
-                raise AssertionError("the setup ended before showing %r; it showed:\n%s" % (text, self.shown()))
+                raise AssertionError("the setup ended before showing %s; it showed:\n%s" % (wanted, self.shown()))
             self._take(0.2)
-        raise AssertionError("%r did not appear; the screen shows:\n%s" % (text, self.shown()))
+        raise AssertionError("%s did not appear; the screen shows:\n%s" % (wanted, self.shown()))
+
+    @staticmethod
+    def _match(shown, text, through):
+        """Where `text` starts in `shown` and where the match ends (after `through`, when given); None when
+        either is missing."""
+        start = shown.find(text)
+        if start < 0:
+            return None
+        if through is None:
+            return start, start + len(text)
+        end = shown.find(through, start)
+        return None if end < 0 else (start, end + len(through))
 
     def _settle(self):
         """Reads until the program stops drawing (for a second at most), so that a page is read whole."""
@@ -244,9 +269,11 @@ class Wizard:
         self.send("y\r" if MODE == "lines" else "y")
 
     def finish(self):
-        """Waits for the end of the run and returns its exit code."""
-        self._drain()
+        """Waits for the end of the run, keeps all it wrote until then, and returns its exit code."""
+        # The engine may work a while after the last page (a repair removes its backups) before the wizard
+        # leaves full screen: everything up to the end belongs to the output that the checks read.
         self.child.expect(pexpect.EOF, timeout=WAIT)
+        self._keep(self.child.before or b"")
         self.child.close()
         return self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
 
@@ -290,33 +317,32 @@ class WizardTest(unittest.TestCase):
         self.enter_through(wizard, "Destination folder", "Ready to install")
         return wizard
 
-    def end_with_enter(self, wizard, done, check_terminal=True):
+    def end_with_enter(self, wizard, done):
         """Waits for the finish page that says `done`, takes it, and checks a clean end."""
         self.enter_through(wizard, done)
         self.assertEqual(wizard.finish(), 0)
-        if check_terminal:
-            self.assertTrue(wizard.terminal_restored())
+        self.assertTrue(wizard.terminal_restored())
 
     def install_with_defaults(self):
         self.end_with_enter(self.start_installing(), "has been installed")
 
-    def maintain(self, choice, summary, done, product="plain", check_terminal=True):
+    def maintain(self, choice, summary, done, product="plain"):
         """A run of the installed product: the choice of the first page, its summary and its finish page."""
         wizard = self.start(product)
         wizard.wait_for("is installed on this computer")
         wizard.choose(choice)
         self.enter_through(wizard, summary)
-        self.end_with_enter(wizard, done, check_terminal)
+        self.end_with_enter(wizard, done)
         return wizard
 
     def test_every_page_of_a_fresh_installation(self):
         wizard = self.start("protected")
         wizard.wait_for("English")
         wizard.next()
-        shown = wizard.wait_for("Welcome")
+        shown = wizard.wait_for("Welcome", through=PAGE_END)
         self.assertIn("Wizard Demo 2.5", shown.replace("\n", " "))
         wizard.next()
-        self.assertIn("WIZARD DEMO LICENCE", wizard.wait_for("Licence agreement"))
+        self.assertIn("WIZARD DEMO LICENCE", wizard.wait_for("Licence agreement", through=PAGE_END))
         wizard.choose(2)
         wizard.wait_for("You must accept the licence agreement")
         wizard.choose(1)
@@ -340,7 +366,7 @@ class WizardTest(unittest.TestCase):
         wizard.type("E:\\Demo")
         wizard.wait_for("not enough space on E:")
         wizard.type("C:\\Demo")
-        shown = wizard.wait_for("Ready to install")
+        shown = wizard.wait_for("Ready to install", through=PAGE_END)
         self.assertIn("Folder: C:\\Demo", shown)
         self.assertIn("Features: Core files, Documentation", shown.replace("\n", " "))
         wizard.next()
@@ -366,7 +392,7 @@ class WizardTest(unittest.TestCase):
         wizard.back()
         wizard.wait_for("Installation type")
         wizard.choose(2)  # Minimal
-        shown = wizard.wait_for("[x] Core files")
+        shown = wizard.wait_for("[x] Core files", through=PAGE_END)
         self.assertIn("[ ] Documentation", shown)
         wizard.cancel()
         self.assertNotEqual(wizard.finish(), 0)
@@ -403,6 +429,28 @@ class WizardTest(unittest.TestCase):
             self.assertGreater(wizard.output.rfind(b"\x1b[?1049h"), box)
         self.assertTrue(os.path.isfile(self.machine.path("C:\\Program Files\\Wizard Demo\\core.txt")))
 
+    def test_a_box_of_the_file_phase_itself_gets_the_terminal_and_the_run_is_undone(self):
+        # A file where the documentation's folder belongs: the file phase, on its own thread, cannot write
+        # docs\\readme.txt, says so in a box and ends the run.
+        folder = self.machine.path("C:\\Program Files\\Wizard Demo")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "docs"), "w") as out:
+            out.write("in the way\n")
+        setup = self.machine.place("plain")
+        before = self.machine.snapshot()
+        wizard = self.start_installing(setup=setup)
+        wizard.wait_for("(OK)?")
+        box = wizard.output.rfind(b"The file readme.txt cannot be written.")
+        self.assertGreater(box, 0)
+        self.assertTrue(wizard.terminal_restored(end=box))
+        wizard.send("ok\r")
+        self.assertNotEqual(wizard.finish(), 0)
+        self.assertIn("its changes were undone", wizard.output[box:].decode("latin-1"))
+        self.assertTrue(wizard.terminal_restored())
+        self.assertIn("The file readme.txt cannot be written.\tOK\terror\tOK\tterminal", self.machine.boxes())
+        self.maxDiff = None
+        self.assertEqual(self.machine.snapshot(), before)
+
     def test_a_session_end_while_a_page_waits_is_refused_and_the_page_goes_on(self):
         wizard = self.start()
         wizard.wait_for("Language")
@@ -427,7 +475,7 @@ class WizardTest(unittest.TestCase):
     def test_a_project_without_features_shows_no_feature_page(self):
         wizard = self.start("nofeatures")
         self.enter_through(wizard, "Language", "Welcome", "Licence agreement", "Destination folder")
-        self.assertNotIn("Features:", wizard.wait_for("Ready to install"))
+        self.assertNotIn("Features:", wizard.wait_for("Ready to install", through=PAGE_END))
         wizard.next()
         self.end_with_enter(wizard, "has been installed")
         self.assertNotIn(b"Installation type", wizard.output)
@@ -456,7 +504,7 @@ class WizardTest(unittest.TestCase):
         """The welcome page in the language of the `option` whose texts have `length` characters."""
         wizard.wait_for("Deutsch")  # a language the machine has no name for is listed without one
         wizard.choose(option)
-        shown = wizard.wait_for("This will install")
+        shown = wizard.wait_for("This will install", through=PAGE_END)
         if length > 5:
             self.assertIn("L%d:" % length, shown)
         wizard.next()
@@ -478,7 +526,7 @@ class WizardTest(unittest.TestCase):
         wizard = self.start()
         wizard.wait_for("Language")
         wizard.choose(2)
-        shown = wizard.wait_for("Willkommen")
+        shown = wizard.wait_for("Willkommen", through=PAGE_END)
         self.assertIn("Hier wird Wizard Demo 2.5 eingerichtet.", shown.replace("\n", " "))
         wizard.cancel()
         self.assertNotEqual(wizard.finish(), 0)
@@ -531,9 +579,7 @@ class WizardTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "samples")))
 
         os.remove(os.path.join(folder, "core.txt"))
-        # Known open fault: the full-screen repair now and then ends with the alternate screen entered
-        # last; until it is mended only the repair's result is checked here.
-        self.maintain(2, "will repair Wizard Demo", "has been repaired", check_terminal=False)
+        self.maintain(2, "will repair Wizard Demo", "has been repaired")
         self.assertTrue(os.path.isfile(os.path.join(folder, "core.txt")))
 
         self.maintain(3, "will remove Wizard Demo", "has been removed")
