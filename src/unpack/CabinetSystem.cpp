@@ -195,7 +195,13 @@ public:
     PipeOutput(ChunkPipe& pipe, uint32_t size) : pipe_(pipe), left_(size) {
         pipe_.Push(PipeItem{PipeItem::Kind::Opened, {}, {}, 0, {}});
     }
-    ~PipeOutput() override { HandOver(); }
+    ~PipeOutput() override {
+        try {
+            HandOver();
+        } catch (...) {
+            pipe_.Stop(); // the entry's end cannot be told apart from a cut-off one: stop both sides
+        }
+    }
 
     int Read(void*, int) override { return -1; }
 
