@@ -77,8 +77,13 @@ TEST(PathsTest, LinksOutOfTheDriveAreRefused) {
     namespace fs = std::filesystem;
     fs::create_directory_symlink("/tmp", machine.HostPath("escape"));
     fs::create_symlink("/nonexistent/target", machine.HostPath("dangling"));
-    EXPECT_EQ(posix::CurrentMachine().HostPath("C:\\escape\\x"), "");
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    fs::create_directory_symlink(machine.HostPath("WINDOWS"), machine.HostPath("inside"));
+    // A link anywhere on the way, under any case, last or not.
+    for (const char* path : {"C:\\escape\\x", "C:\\escape", "C:\\ESCAPE", "C:\\Escape\\x\\y"}) {
+        EXPECT_EQ(posix::CurrentMachine().HostPath(path), "") << path;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << path;
+    }
+    EXPECT_EQ(posix::CurrentMachine().HostPath("C:\\INSIDE\\x"), machine.HostPath("inside/x"));
     EXPECT_EQ(CreateFile("C:\\dangling", GENERIC_WRITE, 0, CREATE_ALWAYS), nullptr);
     EXPECT_FALSE(fs::exists("/nonexistent/target"));
 }

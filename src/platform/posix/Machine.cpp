@@ -1,7 +1,11 @@
 // Creating, opening and attaching the emulated machine, and mapping its Windows paths to host paths.
 #include "platform/posix/Machine.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/AsciiCase.h"
 #include "platform/WinError.h"
@@ -36,6 +41,15 @@ std::string ReadHostFile(const std::string& path) {
 bool IsInvalidNameChar(char c) {
     return static_cast<unsigned char>(c) < 32 ||
            std::string_view("<>:\"|?*/").find(c) != std::string_view::npos;
+}
+
+// A descriptor of `folder` when it is a folder reached by exactly these names, without any symbolic link
+// on the way; -1 otherwise. One call checks what would otherwise take one lstat per level.
+int OpenPlainFolder(const std::string& folder) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how));
 }
 
 std::string RealPath(const std::string& path) {
@@ -92,9 +106,7 @@ std::string Machine::HostPath(std::string_view fullPath) const {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return {};
     }
-    std::string host = root;
-    bool existing = true; // whether every component so far exists
-    bool linked = false;  // whether one of them is a symbolic link
+    std::vector<std::string> names;
     std::string_view rest = fullPath.substr(2);
     while (!rest.empty()) {
         auto slash = rest.find('\\');
@@ -106,6 +118,43 @@ std::string Machine::HostPath(std::string_view fullPath) const {
             SetLastError(ERROR_INVALID_NAME);
             return {};
         }
+        names.push_back(std::move(name));
+    }
+    if (names.empty()) return root;
+    if (std::string host = ResolveInPlainFolder(root, names); !host.empty()) return host;
+    return ResolveByComponents(root, names);
+}
+
+std::string Machine::ResolveInPlainFolder(const std::string& root,
+                                          const std::vector<std::string>& names) const {
+    std::string folder = root;
+    for (size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + names[i];
+    const int fd = OpenPlainFolder(folder);
+    if (fd < 0) return {};
+    const std::string& last = names.back();
+    struct stat info;
+    bool existing = fstatat(fd, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    std::string name = last;
+    if (!existing) {
+        const std::string found = names_.Find(folder, last);
+        existing = !found.empty() && fstatat(fd, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (existing) name = found;
+    }
+    close(fd);
+    const std::string host = folder + "/" + name;
+    if (existing && S_ISLNK(info.st_mode) && LeavesDrive(root, host)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return {};
+    }
+    return host;
+}
+
+std::string Machine::ResolveByComponents(const std::string& root,
+                                         const std::vector<std::string>& names) const {
+    std::string host = root;
+    bool existing = true; // whether every component so far exists
+    bool linked = false;  // whether one of them is a symbolic link
+    for (std::string name : names) {
         if (existing) {
             struct stat info;
             if (lstat((host + "/" + name).c_str(), &info) != 0) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/AsciiCase.h"
 #include "platform/posix/MachineConfig.h"
@@ -51,6 +52,11 @@ public:
 private:
     // Whether the existing part of `host` resolves outside the drive folder `root` through a link.
     static bool LeavesDrive(const std::string& root, const std::string& host);
+    // The host path of `names` below the drive folder `root` when every folder on the way exists under
+    // exactly its name and none is a link (one call instead of one per level); "" otherwise.
+    std::string ResolveInPlainFolder(const std::string& root, const std::vector<std::string>& names) const;
+    // The host path found level by level, each name matched without regard to case.
+    std::string ResolveByComponents(const std::string& root, const std::vector<std::string>& names) const;
 
     std::string folder_;
     MachineConfig config_;
