@@ -96,7 +96,7 @@ int32_t TW_UNPACK_CALL NotifyAdapter(int32_t type, void* record) {
 
 void TW_UNPACK_CALL FilterAdapter(void* buffer, int32_t count) {
     RunningExtraction& run = *g_running;
-    if (!run.key || count <= 0) return;
+    if (count <= 0) return;
     try {
         run.scratch.resize(std::size_t(count));
         run.cipher.GostDecrypt(static_cast<uint8_t*>(buffer), run.scratch.data(), std::size_t(count));
@@ -148,7 +148,8 @@ bool TtwUnpacker::Extract(const TUnpackCallbacks& callbacks) {
     g_running = &run;
     bool result = false;
     try {
-        result = enumerate_(NotifyAdapter, FilterAdapter) != 0 && !run.failed;
+        // Without a key there is nothing to decipher: no filter lets the module decompress ahead.
+        result = enumerate_(NotifyAdapter, run.key ? FilterAdapter : nullptr) != 0 && !run.failed;
     } catch (...) {
         result = false;
     }

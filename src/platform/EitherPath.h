@@ -21,6 +21,9 @@ bool EitherFileExists(std::string_view path);
 // Sets the last write time and the attributes (read-only, hidden, system, archive; a host file keeps only
 // read-only, as its write permission).
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes);
+// The same through the file's open handle, which saves opening it again.
+bool SetEitherFileTimeAndAttributes(std::string_view path, FileHandle& file, FileTime lastWrite,
+                                    uint32_t attributes);
 // Creates the folder and every missing parent.
 bool CreateEitherFolders(std::string_view path);
 // LoadLibraryEx for a machine path; a host path is loaded as it is.

@@ -50,6 +50,8 @@ public:
     virtual int64_t Size() = 0;
     virtual bool GetLastWriteTime(FileTime& time) = 0;
     virtual bool SetLastWriteTime(FileTime time) = 0;
+    // Sets the attributes as SetFileAttributes does for the file's path.
+    virtual bool SetAttributes(uint32_t attributes) = 0;
     // Writes the file's data through to the disk before returning.
     virtual bool FlushFileBuffers() = 0;
 };

@@ -1,6 +1,7 @@
 // libmspack's file access inside the cabinet module.
 #include "unpack/CabinetSystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -188,6 +189,53 @@ private:
     std::unique_ptr<FileHandle> file_;
 };
 
+// An extracted entry's output as chunks in the pipe; the consumer announces and writes them.
+class PipeOutput final : public ModuleFile {
+public:
+    PipeOutput(ChunkPipe& pipe, uint32_t size) : pipe_(pipe), left_(size) {
+        pipe_.Push(PipeItem{PipeItem::Kind::Opened, {}, {}, 0, {}});
+    }
+    ~PipeOutput() override {
+        try {
+            HandOver();
+        } catch (...) {
+            pipe_.Stop(); // the entry's end cannot be told apart from a cut-off one: stop both sides
+        }
+    }
+
+    int Read(void*, int) override { return -1; }
+
+    int Write(void* buffer, int bytes) override {
+        if (bytes < 0) return -1;
+        const auto size = uint32_t(bytes);
+        if (chunk_.bytes.size() + size > chunk_.bytes.capacity()) {
+            if (!HandOver()) return -1;
+            chunk_.bytes.reserve(std::max(size, std::min(left_, kChunkSize)));
+        }
+        const auto* data = static_cast<const uint8_t*>(buffer);
+        chunk_.bytes.insert(chunk_.bytes.end(), data, data + size);
+        chunk_.pieces.push_back(size);
+        left_ -= std::min(left_, size);
+        return bytes;
+    }
+
+    int Seek(int64_t, int) override { return -1; }
+    int64_t Tell() override { return -1; }
+
+private:
+    bool HandOver() {
+        if (chunk_.pieces.empty()) return !pipe_.Stopped();
+        PipeItem full{PipeItem::Kind::Data, {}, {}, 0, {}};
+        std::swap(full, chunk_);
+        return pipe_.Push(std::move(full));
+    }
+
+    static constexpr uint32_t kChunkSize = 1 << 20;
+    ChunkPipe& pipe_;
+    uint32_t left_; // bytes of the entry not yet written
+    PipeItem chunk_{PipeItem::Kind::Data, {}, {}, 0, {}};
+};
+
 ModuleFile* FileOf(mspack_file* file) {
     return reinterpret_cast<ModuleFile*>(file);
 }
@@ -212,6 +260,7 @@ ModuleFile* OpenInput(CabinetSystem& owner, const std::string& path) {
 }
 
 ModuleFile* OpenOutput(CabinetSystem& owner, const std::string& path) {
+    if (owner.pipe) return new PipeOutput(*owner.pipe, owner.outputSize);
     // An existing file is opened without truncating it: callers name files that do not exist yet.
     auto file = platform::CreateEitherFile(path, platform::GENERIC_WRITE, platform::FILE_SHARE_READ,
                                            platform::OPEN_ALWAYS);

@@ -1,6 +1,6 @@
 // The file access that libmspack reads and writes through: the N-th cabinet inside a package file served as
 // a view from its signature, descrambled, each data block passed through the engine's data filter as it is
-// read; and the output files, whose writes are announced to the engine first.
+// read; and the output files, whose writes are announced to the engine first, or the chunks of a pipe.
 #pragma once
 
 #include <mspack.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tarnwick/unpack.h"
+#include "unpack/ChunkPipe.h"
 
 namespace tw::unpack {
 
@@ -36,7 +37,11 @@ struct CabinetSystem {
     std::map<std::string, int64_t> signatureOffsetOf; // found once per file and kept
     OpenFailure lastOpenFailure = OpenFailure::None;
     CurrentEntry entry;
-    bool stopped = false;          // a notification answered -1
+    bool stopped = false; // a notification answered -1
+    // Set while a decoder thread extracts into a pipe: outputs are then chunks in the pipe, with room
+    // made for `outputSize` bytes, instead of files.
+    ChunkPipe* pipe = nullptr;
+    uint32_t outputSize = 0;
     std::deque<std::string> names; // libmspack keeps the file name pointers it is given
 
     CabinetSystem();

@@ -1,10 +1,13 @@
 // The cabinet extraction module's exports: Open, Enumerate and Close. One cabinet at a time, kept in
-// module-wide state; the copy loop announces each entry, writes it through libmspack and stamps it.
+// module-wide state; the copy loop announces each entry, writes it and stamps it. Without a data filter
+// the entries are decompressed on a thread of their own, ahead of the loop; with one, libmspack reads and
+// writes on the calling thread, so that the filter and every notification stay there.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/AsciiCase.h"
 #include "platform/EitherPath.h"
@@ -22,6 +25,8 @@ namespace {
 constexpr int kMaxRetries = 3;
 constexpr int kMaxVolumeAttempts = 5;
 constexpr std::size_t kMaxVolumes = 1000;
+// Decompressed data waiting for the copy loop, at most (the loop holds as much again while it writes).
+constexpr std::size_t kPipeLimit = 16 << 20;
 
 struct OpenCabinet {
     std::string path;
@@ -87,18 +92,28 @@ uint32_t DosDateTime(const mscabd_file& file) {
     return date << 16 | time;
 }
 
-bool StampOutput(const char* path, uint32_t dateTime, uint32_t attributes) {
+platform::FileTime StoredTime(uint32_t dateTime) {
     const platform::FileTime local =
         platform::DosDateTimeToFileTime(uint16_t(dateTime >> 16), uint16_t(dateTime));
-    return platform::SetEitherFileTimeAndAttributes(path, platform::LocalFileTimeToFileTime(local),
-                                                    attributes & 0x27);
+    return platform::LocalFileTimeToFileTime(local);
 }
 
-Outcome ClassifyError(int error, const CabinetSystem& system) {
-    if (system.stopped) return Outcome::Stopped;
+constexpr uint32_t kStampedAttributes = 0x27; // read-only, hidden, system, archive
+
+bool StampOutput(const char* path, uint32_t dateTime, uint32_t attributes) {
+    return platform::SetEitherFileTimeAndAttributes(path, StoredTime(dateTime),
+                                                    attributes & kStampedAttributes);
+}
+
+bool StampOutput(const char* path, platform::FileHandle& output, uint32_t dateTime, uint32_t attributes) {
+    return platform::SetEitherFileTimeAndAttributes(path, output, StoredTime(dateTime),
+                                                    attributes & kStampedAttributes);
+}
+
+Outcome ClassifyError(int error, OpenFailure openFailure) {
     switch (error) {
     case MSPACK_ERR_OPEN:
-        return system.lastOpenFailure == OpenFailure::CannotRead ? Outcome::Retry : Outcome::Failed;
+        return openFailure == OpenFailure::CannotRead ? Outcome::Retry : Outcome::Failed;
     case MSPACK_ERR_READ:
     case MSPACK_ERR_SEEK:
         return Outcome::Retry;
@@ -106,6 +121,35 @@ Outcome ClassifyError(int error, const CabinetSystem& system) {
         return Outcome::Failed; // not a cabinet, corrupt, failed checksum or output
     }
 }
+
+Outcome ClassifyError(int error, const CabinetSystem& system) {
+    return system.stopped ? Outcome::Stopped : ClassifyError(error, system.lastOpenFailure);
+}
+
+// The decoder thread: stopped and joined when it goes out of scope, on every path.
+class DecoderThread {
+public:
+    template <typename Body>
+    DecoderThread(ChunkPipe& pipe, Body body)
+        : pipe_(pipe), thread_([this, body] {
+              try {
+                  body();
+                  pipe_.Flush();
+              } catch (...) {
+                  pipe_.Stop();
+              }
+          }) {}
+    ~DecoderThread() {
+        pipe_.Stop();
+        thread_.join();
+    }
+    DecoderThread(const DecoderThread&) = delete;
+    DecoderThread& operator=(const DecoderThread&) = delete;
+
+private:
+    ChunkPipe& pipe_;
+    std::thread thread_;
+};
 
 class Copy {
 public:
@@ -136,6 +180,7 @@ public:
         if (joined != Outcome::Done) return joined;
         const Outcome appended = JoinVolumes(cabd, decompressor.cab, folder, seen);
         if (appended != Outcome::Done) return appended;
+        if (!system_.filter) return ExtractAhead(cabd, *decompressor.cab);
         for (mscabd_file* file = decompressor.cab->files; file; file = file->next) {
             const Outcome entry = ExtractEntry(cabd, *file);
             if (entry != Outcome::Done) return entry;
@@ -195,20 +240,120 @@ private:
         return Outcome::Done;
     }
 
-    Outcome ExtractEntry(mscab_decompressor* cabd, mscabd_file& file) {
-        if (!IsSafeEntryName(file.filename)) return Outcome::Failed;
-        TtwUnpackFileRecord record{file.filename, file.length, DosDateTime(file), uint32_t(file.attribs), {}};
+    // Announces the entry: true when it is to be written to the record's output path; otherwise
+    // `outcome` says whether to go on (a skipped entry) or not.
+    bool Announce(const mscabd_file& file, TtwUnpackFileRecord& record, Outcome& outcome) {
+        outcome = Outcome::Done;
+        if (!IsSafeEntryName(file.filename)) return outcome = Outcome::Failed, false;
+        record =
+            TtwUnpackFileRecord{file.filename, file.length, DosDateTime(file), uint32_t(file.attribs), {}};
         const int32_t answer = notify_ ? notify_(TW_NOTIFY_FILE_START, &record) : 0;
-        if (answer == -1) return Outcome::Stopped;
-        if (answer != 1) return Outcome::Done;
+        if (answer == -1) return outcome = Outcome::Stopped, false;
+        if (answer != 1) return false;
         record.OutputPath[TW_UNPACK_PATH_SIZE - 1] = '\0';
-        if (!record.OutputPath[0]) return Outcome::Failed;
+        if (!record.OutputPath[0]) return outcome = Outcome::Failed, false;
+        return true;
+    }
+
+    Outcome ReportDone(TtwUnpackFileRecord& record) {
+        return notify_(TW_NOTIFY_FILE_DONE, &record) == -1 ? Outcome::Stopped : Outcome::Done;
+    }
+
+    Outcome ExtractEntry(mscab_decompressor* cabd, mscabd_file& file) {
+        TtwUnpackFileRecord record{};
+        Outcome outcome;
+        if (!Announce(file, record, outcome)) return outcome;
         system_.entry = CurrentEntry{record.Name, record.OutputPath, record.Size, 0};
         system_.lastOpenFailure = OpenFailure::None;
         const int error = cabd->extract(cabd, &file, record.OutputPath);
         if (error != MSPACK_ERR_OK) return ClassifyError(error, system_);
         if (!StampOutput(record.OutputPath, record.DateTime, record.Attributes)) return Outcome::Failed;
-        return notify_(TW_NOTIFY_FILE_DONE, &record) == -1 ? Outcome::Stopped : Outcome::Done;
+        return ReportDone(record);
+    }
+
+    // The decoder thread extracts every entry in order into the pipe, whether this thread writes it or
+    // skips it: libmspack reads each folder once, front to back, and an entry's result (a damaged block,
+    // say) ends its data. This thread announces, writes and stamps the entries as they come.
+    Outcome ExtractAhead(mscab_decompressor* cabd, mscabd_cabinet& cab) {
+        ChunkPipe pipe(kPipeLimit);
+        system_.pipe = &pipe;
+        Outcome outcome;
+        {
+            DecoderThread decoder(pipe, [this, cabd, &cab, &pipe] { Decode(cabd, cab, pipe); });
+            outcome = CopyFromPipe(cab, pipe);
+        }
+        system_.pipe = nullptr;
+        return outcome;
+    }
+
+    // On the decoder thread: only libmspack and the cabinet system's file access run here.
+    void Decode(mscab_decompressor* cabd, mscabd_cabinet& cab, ChunkPipe& pipe) {
+        for (mscabd_file* file = cab.files; file && !pipe.Stopped(); file = file->next) {
+            system_.outputSize = file->length;
+            system_.lastOpenFailure = OpenFailure::None;
+            const int error = cabd->extract(cabd, file, "pipe");
+            if (!pipe.Push(PipeItem{PipeItem::Kind::End, {}, {}, error, system_.lastOpenFailure})) return;
+        }
+    }
+
+    Outcome CopyFromPipe(const mscabd_cabinet& cab, ChunkPipe& pipe) {
+        for (const mscabd_file* file = cab.files; file; file = file->next) {
+            const Outcome entry = CopyEntry(*file, pipe);
+            if (entry != Outcome::Done) return entry;
+        }
+        return Outcome::Done;
+    }
+
+    Outcome CopyEntry(const mscabd_file& file, ChunkPipe& pipe) {
+        TtwUnpackFileRecord record{};
+        Outcome outcome;
+        const bool wanted = Announce(file, record, outcome);
+        if (!wanted && outcome != Outcome::Done) return outcome;
+        std::unique_ptr<platform::FileHandle> output;
+        uint32_t written = 0;
+        for (PipeItem item; pipe.Take(item);) {
+            if (item.kind == PipeItem::Kind::End) {
+                if (!wanted) return Outcome::Done; // a skipped entry's result is not its concern
+                if (item.error != MSPACK_ERR_OK) return ClassifyError(item.error, item.openFailure);
+                const bool stamped =
+                    output && StampOutput(record.OutputPath, *output, record.DateTime, record.Attributes);
+                output.reset();
+                return stamped ? ReportDone(record) : Outcome::Failed;
+            }
+            if (!wanted) continue;
+            if (item.kind == PipeItem::Kind::Opened) {
+                // An existing file is opened without truncating it, as libmspack's own output is.
+                output = platform::CreateEitherFile(record.OutputPath, platform::GENERIC_WRITE,
+                                                    platform::FILE_SHARE_READ, platform::OPEN_ALWAYS);
+                if (!output) return Outcome::Failed;
+                continue;
+            }
+            if (!output) return Outcome::Failed;
+            const Outcome chunk = WriteChunk(*output, item, record, written);
+            if (chunk != Outcome::Done) return chunk;
+        }
+        return Outcome::Failed; // the decoder ended early
+    }
+
+    // Announces each write the chunk was made of, then writes what the engine let through at once.
+    Outcome WriteChunk(platform::FileHandle& output, const PipeItem& chunk, const TtwUnpackFileRecord& record,
+                       uint32_t& written) {
+        Outcome outcome = Outcome::Done;
+        uint32_t allowed = 0;
+        for (const uint32_t piece : chunk.pieces) {
+            written += piece;
+            TtwUnpackProgressRecord progress{record.Name, record.OutputPath, record.Size,
+                                             piece,       written,           chunk.bytes.data() + allowed};
+            if (notify_ && notify_(TW_NOTIFY_PROGRESS, &progress) == -1) {
+                outcome = Outcome::Stopped;
+                break;
+            }
+            allowed += piece;
+        }
+        uint32_t done = 0;
+        if (allowed && (!output.Write(chunk.bytes.data(), allowed, done) || done != allowed))
+            return Outcome::Failed;
+        return outcome;
     }
 
     CabinetSystem& system_;

@@ -1,5 +1,7 @@
 // The cabinet module through TtwUnpacker: the fixture cabinets against cabextract's listing, cabinets inside
-// a scrambled package, the notification answers, volumes in other folders, and hostile cabinets.
+// a scrambled package, the notification answers, volumes in other folders, and hostile cabinets; then
+// what decompressing ahead of the copy loop could break: skips and stops in the middle of a folder, a
+// damaged block, an entry larger than everything held in flight.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -12,6 +14,7 @@
 
 #include "package/PackageFormat.h"
 #include "package/TWUnpacker.h"
+#include "support/Programs.h"
 #include "support/TempMachine.h"
 
 namespace tw::package {
@@ -254,6 +257,204 @@ TEST_F(UnpackTest, AMissingModuleFailsExtract) {
     EXPECT_FALSE(unpacker.Loaded());
     Recorder recorder;
     EXPECT_FALSE(unpacker.Extract(recorder.Into(folder_)));
+}
+
+// Bytes that differ from entry to entry and from block to block.
+std::string Pattern(std::size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i % 4096 == 0) state = state * 1103515245u + 12345u;
+        bytes[i] = char(uint8_t(i % 251) ^ uint8_t(state >> 16));
+    }
+    return bytes;
+}
+
+// Random bytes: every 32 KiB block of the cabinet holds its own entry's data only when the sizes are
+// multiples of 32 KiB.
+std::string Noise(std::size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint64_t state = seed + 0x9E3779B97F4A7C15ull;
+    for (char& c : bytes) {
+        state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+        c = char(state >> 24);
+    }
+    return bytes;
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// gcab: one MSZIP folder, the entries in the order given, data blocks of 32 KiB with checksums.
+class AheadTest : public UnpackTest {
+protected:
+    std::string MakeCabinet(const Entries& entries) {
+        const std::string source = folder_ + "/source";
+        fs::create_directories(source);
+        std::vector<std::string> arguments{"-c", "-z", folder_ + "/made.cab"};
+        for (const auto& [name, bytes] : entries) {
+            test::WriteHostFile(source + "/" + name, bytes);
+            arguments.push_back(name);
+        }
+        const std::string current = fs::current_path();
+        fs::current_path(source);
+        const test::ProgramResult result = test::RunProgram("/usr/bin/gcab", arguments);
+        fs::current_path(current);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return folder_ + "/made.cab";
+    }
+
+    // The names of the files written below `root`.
+    std::set<std::string> Written(const std::string& root) {
+        std::set<std::string> names;
+        if (fs::exists(root))
+            for (const auto& entry : fs::directory_iterator(root)) names.insert(entry.path().filename());
+        return names;
+    }
+};
+
+TEST_F(AheadTest, SkipsAnyEntryOfAFolder) {
+    const Entries entries{{"a", Pattern(70000, 1)}, {"b", Pattern(200000, 2)}, {"c", Pattern(50000, 3)}};
+    const std::string cabinet = MakeCabinet(entries);
+    for (const std::string skipped : {"a", "b", "c"}) {
+        SCOPED_TRACE(skipped);
+        const std::string out = folder_ + "/out-" + skipped;
+        Recorder recorder;
+        TUnpackCallbacks callbacks = recorder.Into(out);
+        auto start = callbacks.onFileStart;
+        callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes,
+                                    system::TDateTime date, std::string& output) {
+            const int answer = start(name, size, attributes, date, output);
+            return name == skipped ? 0 : answer;
+        };
+        ASSERT_TRUE(Extract(cabinet, callbacks));
+        EXPECT_EQ(recorder.started, (std::vector<std::string>{"a", "b", "c"}));
+        for (const auto& [name, bytes] : entries)
+            if (name == skipped)
+                EXPECT_FALSE(fs::exists(out + "/" + name));
+            else
+                EXPECT_EQ(test::ReadHostFile(out + "/" + name), bytes) << name;
+    }
+}
+
+TEST_F(AheadTest, AStopLeavesNothingAfterIt) {
+    // Thirty entries of 1 MB: the decompression is far ahead of the entry that stops.
+    Entries entries;
+    for (int i = 0; i < 30; ++i) entries.emplace_back("f" + std::to_string(100 + i), Pattern(1 << 20, i));
+    const std::string cabinet = MakeCabinet(entries);
+    enum class Where { FileStart, FileDone, Progress };
+    struct Case {
+        Where where;
+        std::vector<std::string> done;
+        std::set<std::string> written;
+        uint64_t secondSize; // of f101 on disk
+    };
+    const Case cases[] = {
+        {Where::FileStart, {"f100", "f101"}, {"f100", "f101"}, 1 << 20},
+        {Where::FileDone, {"f100", "f101"}, {"f100", "f101"}, 1 << 20},
+        // The fifth write of f101 is refused: the four before it are on disk.
+        {Where::Progress, {"f100"}, {"f100", "f101"}, 4 * 32768},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.where));
+        const std::string out = folder_ + "/out" + std::to_string(int(test.where));
+        Recorder recorder;
+        TUnpackCallbacks callbacks = recorder.Into(out);
+        auto start = callbacks.onFileStart;
+        auto done = callbacks.onFileDone;
+        int writesOfSecond = 0;
+        callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes,
+                                    system::TDateTime date, std::string& output) {
+            if (test.where == Where::FileStart && name == "f102") return -1;
+            return start(name, size, attributes, date, output);
+        };
+        callbacks.onFileDone = [&](const std::string& name, uint32_t size, uint32_t attributes,
+                                   const std::string& output, system::TDateTime date) {
+            done(name, size, attributes, output, date);
+            return test.where == Where::FileDone && name == "f101" ? -1 : 1;
+        };
+        callbacks.onProgress = [&](const std::string& name, const std::string&, uint32_t, uint32_t,
+                                   uint32_t) {
+            return test.where == Where::Progress && name == "f101" && ++writesOfSecond == 5 ? -1 : 1;
+        };
+        {
+            TtwUnpacker unpacker(kModule, cabinet, "", false, 0);
+            EXPECT_TRUE(unpacker.Extract(callbacks)); // a stop is a success
+        } // the module is unloaded here: no thread of it may still run
+        EXPECT_EQ(recorder.done, test.done);
+        EXPECT_EQ(Written(out), test.written);
+        EXPECT_EQ(fs::file_size(out + "/f101"), test.secondSize);
+    }
+}
+
+TEST_F(AheadTest, ADamagedBlockFailsTheEntryThatReadsIt) {
+    // Three entries of four 32 KiB blocks each. libmspack reads 64 KiB ahead, so a damaged block is found
+    // by the entry that reads it, not always by the one it belongs to.
+    const std::string cabinet =
+        MakeCabinet({{"a", Noise(131072, 1)}, {"b", Noise(131072, 2)}, {"c", Noise(131072, 3)}});
+    std::string bytes = test::ReadHostFile(cabinet);
+    auto le = [&](std::size_t at, int width) {
+        uint32_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+        return value;
+    };
+    std::vector<std::size_t> blocks{le(36, 4)}; // the folder's first data block
+    for (int i = 0; i < 11; ++i) blocks.push_back(blocks.back() + 8 + le(blocks.back() + 4, 2));
+    struct Case {
+        int block;
+        std::string skipped;
+        bool result;
+        std::vector<std::string> started, done;
+    };
+    const Case cases[] = {
+        {6, "", false, {"a", "b"}, {"a"}},
+        // A skipped entry's data is still read on the way to the next one: that one fails.
+        {6, "b", false, {"a", "b", "c"}, {"a"}},
+        // Nothing needs the last entry's data when it is skipped.
+        {11, "c", true, {"a", "b", "c"}, {"a", "b"}},
+        {11, "", false, {"a", "b", "c"}, {"a", "b"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.block) + " skipping " + test.skipped);
+        std::string damaged = bytes;
+        damaged[blocks[test.block] + 8 + 1000] ^= 0x55;
+        test::WriteHostFile(folder_ + "/damaged.cab", damaged);
+        const std::string out = folder_ + "/out" + std::to_string(test.block) + test.skipped;
+        Recorder recorder;
+        TUnpackCallbacks callbacks = recorder.Into(out);
+        auto start = callbacks.onFileStart;
+        callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes,
+                                    system::TDateTime date, std::string& output) {
+            const int answer = start(name, size, attributes, date, output);
+            return name == test.skipped ? 0 : answer;
+        };
+        EXPECT_EQ(Extract(folder_ + "/damaged.cab", callbacks), test.result);
+        EXPECT_EQ(recorder.started, test.started);
+        EXPECT_EQ(recorder.done, test.done);
+    }
+}
+
+TEST_F(AheadTest, AnEntryLargerThanEverythingInFlight) {
+    const Entries entries{{"big", Pattern(48u << 20, 7)}, {"small", Pattern(1000, 8)}};
+    const std::string cabinet = MakeCabinet(entries);
+    Recorder recorder;
+    TUnpackCallbacks callbacks = recorder.Into(folder_ + "/out");
+    uint64_t announced = 0;
+    uint32_t last = 0;
+    bool ordered = true;
+    callbacks.onProgress = [&](const std::string& name, const std::string&, uint32_t size, uint32_t chunk,
+                               uint32_t written) {
+        if (name != "big") return 1;
+        announced += chunk;
+        ordered = ordered && written == last + chunk && written <= size;
+        last = written;
+        return 1;
+    };
+    ASSERT_TRUE(Extract(cabinet, callbacks));
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(announced, 48u << 20);
+    for (const auto& [name, bytes] : entries)
+        EXPECT_TRUE(test::ReadHostFile(folder_ + "/out/" + name) == bytes) << name;
+    EXPECT_EQ(recorder.done, (std::vector<std::string>{"big", "small"}));
 }
 
 } // namespace

@@ -89,6 +89,8 @@ public:
         return futimens(fd_, times) == 0 || FailFromErrno(errno);
     }
 
+    bool SetAttributes(uint32_t attributes) override { return posix::WriteAttributes(fd_, attributes); }
+
     bool FlushFileBuffers() override { return fsync(fd_) == 0 || FailFromErrno(errno); }
 
 private:

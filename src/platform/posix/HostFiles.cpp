@@ -111,14 +111,34 @@ uint32_t ReadAttributes(const std::string& host) {
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
+namespace {
+
+mode_t ModeWith(const struct stat& info, uint32_t attributes) {
+    const mode_t mode = info.st_mode & 07777;
+    return (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+}
+
+std::string KeptText(uint32_t attributes) {
+    return std::to_string(attributes & kKeptAttributes);
+}
+
+} // namespace
+
 bool WriteAttributes(const std::string& host, uint32_t attributes) {
     struct stat info;
     if (stat(host.c_str(), &info) != 0) return FailFromErrno(errno);
-    mode_t mode = info.st_mode & 07777;
-    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-    if (chmod(host.c_str(), mode) != 0) return FailFromErrno(errno);
-    const std::string kept = std::to_string(attributes & kKeptAttributes);
+    if (chmod(host.c_str(), ModeWith(info, attributes)) != 0) return FailFromErrno(errno);
+    const std::string kept = KeptText(attributes);
     if (setxattr(host.c_str(), kAttributeName, kept.data(), kept.size(), 0) != 0) return FailFromErrno(errno);
+    return true;
+}
+
+bool WriteAttributes(int fd, uint32_t attributes) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return FailFromErrno(errno);
+    if (fchmod(fd, ModeWith(info, attributes)) != 0) return FailFromErrno(errno);
+    const std::string kept = KeptText(attributes);
+    if (fsetxattr(fd, kAttributeName, kept.data(), kept.size(), 0) != 0) return FailFromErrno(errno);
     return true;
 }
 

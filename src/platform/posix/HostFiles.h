@@ -23,6 +23,7 @@ std::unique_ptr<FileHandle> MakeFileHandle(int fd);
 // Attribute bits beyond read-only and directory (hidden, system, archive) are kept in an extended attribute.
 uint32_t ReadAttributes(const std::string& host);
 bool WriteAttributes(const std::string& host, uint32_t attributes);
+bool WriteAttributes(int fd, uint32_t attributes);
 
 // Sharing modes as byte-range locks on the open file description: an open handle announces the access it
 // has and the access it denies, and a new open (or a deletion) that conflicts is refused.
