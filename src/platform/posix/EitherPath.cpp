@@ -67,11 +67,12 @@ bool EitherFileExists(std::string_view path) {
 }
 
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes) {
+    if (IsMachinePath(path))
+        return SetFileTimeAndAttributes(path, lastWrite, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
     {
         auto file = CreateEitherFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
         if (!file || !file->SetLastWriteTime(lastWrite)) return false;
     }
-    if (IsMachinePath(path)) return SetFileAttributes(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
     if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
     std::error_code error;
     std::filesystem::permissions(std::string(path),
