@@ -47,7 +47,8 @@ const TXMLClass& TInstallFile::StaticClass() {
     static const TXMLClass info = MakeXMLClass<TInstallFile, TInstallAction>(
         "TInstallFile",
         {Prop("FileName", &TInstallFile::FileName), Prop("BackupFileName", &TInstallFile::BackupFileName),
-         Prop("TmpFileName", &TInstallFile::TmpFileName), Prop("FontName", &TInstallFile::FontName)});
+         Prop("TmpFileName", &TInstallFile::TmpFileName), Prop("FontName", &TInstallFile::FontName),
+         Prop("Moved", &TInstallFile::Moved)});
     return info;
 }
 
@@ -195,6 +196,7 @@ void TInstallAction::Reset() {
 // ---- Undo and log entries
 
 void TInstallFile::Undo() {
+    if (Moved && !platform::FileExists(BackupFileName)) return; // the removal never happened
     // A cached INI object of the file must not write it again after it was restored.
     system::FlushIniFile(FileName);
     // A loaded log does not know InUse: a temporary file still there means no restart has moved it over the
@@ -369,6 +371,55 @@ TInstallFile& TInstallActions::RecordFile(std::string_view path, TtwFlags flags,
     return action;
 }
 
+TInstallFile& TInstallActions::RecordRemoval(std::string_view path, std::string_view cmpID) {
+    if (!journal_) return RemoveByCopy(path, cmpID);
+    TInstallFile& action = AddAction<TInstallFile>(cmpID);
+    action.FileName = std::string(path);
+    action.Flags = {project::dont_log};
+    action.Log = false;
+    action.Existed = true;
+    action.Moved = true;
+    action.BackupFileName = NextBackupName();
+    system::FlushIniFile(path);
+    WriteAhead(action, false, false);
+    pendingRemovals_.push_back(&action);
+    if (pendingRemovals_.size() >= std::size_t(TInstallJournal::kBatchRecords)) FlushRemovals();
+    return action;
+}
+
+void TInstallActions::FlushRemovals() {
+    if (pendingRemovals_.empty()) return;
+    const std::vector<TInstallFile*> removals = std::exchange(pendingRemovals_, {});
+    journal_->Flush();
+    for (TInstallFile* action : removals) MoveRemoved(*action);
+}
+
+std::string TInstallActions::NextBackupName() {
+    // A run resumed after a restart finds the folders of the runs before it.
+    for (int run = 1; removalFolder_.empty(); ++run) {
+        const std::string folder = journal_->Folder() + "removed" + std::to_string(run);
+        if (platform::CreateDirectory(folder))
+            removalFolder_ = folder + "\\";
+        else if (!platform::DirectoryExists(folder))
+            throw EJournalError("Cannot create the folder \"" + folder + "\" for the backups");
+    }
+    return removalFolder_ + std::to_string(++removals_);
+}
+
+void TInstallActions::MoveRemoved(TInstallFile& action) {
+    if (platform::MoveFile(action.FileName, action.BackupFileName) || !platform::FileExists(action.FileName))
+        return;
+    RemoveByCopy(action.FileName, action.CmpID); // in use, or on another device
+}
+
+TInstallFile& TInstallActions::RemoveByCopy(std::string_view path, std::string_view cmpID) {
+    TInstallFile& action = RecordFile(path, {project::dont_log}, cmpID, true);
+    if (!action.InUse) return action;
+    system::DeleteFileForced(action.TmpFileName); // no new content: the file is deleted at the restart
+    action.TmpFileName.clear();
+    return action;
+}
+
 TInstallReg& TInstallActions::RecordRegValue(std::string_view key, std::string_view param, TtwFlags flags,
                                              std::string_view cmpID) {
     TInstallReg& action = AddAction<TInstallReg>(cmpID);
@@ -486,6 +537,7 @@ bool TInstallActions::UnregisterServer(std::string_view fileName, std::string_vi
 }
 
 void TInstallActions::Rollback() {
+    pendingRemovals_.clear(); // their files stay where they are
     while (Count() > 0) {
         TInstallAction& action = (*this)[Count() - 1];
         if (!action.DontRollback) action.Undo();
@@ -533,6 +585,8 @@ void TInstallActions::WriteAhead(const TInstallFile& action, bool durable, bool 
 
 void TInstallActions::SuspendJournal() {
     if (!journal_) return;
+    FlushRemovals();
+    removalFolder_.clear();
     journal_->Flush();
     journal_->MarkSuspended();
     journal_.reset();
@@ -540,6 +594,8 @@ void TInstallActions::SuspendJournal() {
 
 void TInstallActions::EndJournal() {
     if (!journal_) return;
+    FlushRemovals();
+    removalFolder_.clear();
     journal_->Remove();
     journal_.reset();
 }

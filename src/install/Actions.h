@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/AsciiCase.h"
 #include "project/TWTypes.h"
@@ -63,6 +64,9 @@ public:
     // The file could not be deleted because it is open: the new content goes to TmpFileName and replaces it
     // at the next restart. Not saved: the replacement is scheduled before a restart.
     bool InUse = false;
+    // The backup is the file itself, moved into the backup folder after its record was written: a backup
+    // that is not there means the file was never moved and stays as it is.
+    bool Moved = false;
 
     void Undo() override;
     void WriteLogEntry() const override;
@@ -222,6 +226,14 @@ public:
     // A font file's record carries the name the font is registered under, so an undo removes that too.
     TInstallFile& RecordFile(std::string_view path, project::TtwFlags flags, std::string_view cmpID,
                              bool deleteExisting, std::string_view fontName = {});
+    // Records the removal of an existing file, named as its folder holds it (as a search found it); not
+    // logged. With a journal the file itself becomes its backup: it moves into the journal folder at the next
+    // FlushRemovals, once its record is on the disk, so that removals cost no copy and one flush per batch. A
+    // file that cannot be moved then takes RecordFile's way (a file in use goes at the next restart).
+    // Without a journal, as RecordFile.
+    TInstallFile& RecordRemoval(std::string_view path, std::string_view cmpID);
+    // Makes the records of the removals so far durable and moves their files. Throws EJournalError.
+    void FlushRemovals();
     // Records a registry value about to be written or deleted: whether it existed, and its old type and
     // data, so that a rollback writes it back or deletes it; `flags` as for RecordFile.
     TInstallReg& RecordRegValue(std::string_view key, std::string_view param, project::TtwFlags flags,
@@ -285,8 +297,18 @@ private:
     };
     void DropLast();
 
+    // RecordFile's removal: a backup copy; a file in use is deleted at the next restart.
+    TInstallFile& RemoveByCopy(std::string_view path, std::string_view cmpID);
+    // A new name for a moved backup, in a folder of the run's own in the journal folder, which the first
+    // name makes. Throws EJournalError.
+    std::string NextBackupName();
+    void MoveRemoved(TInstallFile& action);
+
     mutable FileIndex files_;
     std::unique_ptr<TInstallJournal> journal_;
+    std::vector<TInstallFile*> pendingRemovals_; // recorded, not yet moved
+    std::string removalFolder_;                  // with backslash; empty until the first removal
+    int64_t removals_ = 0;
 };
 
 } // namespace tw::install

@@ -206,6 +206,7 @@ bool TUninstallRun::UninstallComponent(TUninstallComponent& component) {
     try {
         SharedFilesOf(component);
         ok = RemoveActions(component);
+        Actions.FlushRemovals();
     } catch (...) {
         ok = false;
     }

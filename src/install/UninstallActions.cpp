@@ -71,15 +71,6 @@ std::vector<TMatch> MatchingFiles(const std::string& mask) {
     return matches;
 }
 
-// Deletes the file through the action log (a backup for the rollback); a file in use goes at the next
-// restart instead.
-void DeleteFile(TUninstallRun& run, const std::string& path, const std::string& cmpID) {
-    TInstallFile& action = run.Actions.RecordFile(path, {project::dont_log}, cmpID, true);
-    if (!action.InUse) return;
-    system::DeleteFileForced(action.TmpFileName); // no new content: the file is deleted at the restart
-    action.TmpFileName.clear();
-}
-
 // The position of the extension's point; npos when the file name has none.
 std::size_t ExtensionAt(const std::string& path) {
     const std::size_t dot = path.find_last_of('.'), slash = path.find_last_of('\\');
@@ -157,11 +148,11 @@ bool TUninstallFile::Remove(TUninstallRun& run) {
             run.Progress(10, FileName);
             return false;
         }
-        for (const TMatch& match : matches) DeleteFile(run, match.path, CmpID);
+        for (const TMatch& match : matches) run.Actions.RecordRemoval(match.path, CmpID);
         if (HasExtension(FileName, ".hlp"))
             for (std::string_view companion : {".gid", ".fts"})
                 for (const TMatch& match : MatchingFiles(WithExtension(FileName, companion)))
-                    DeleteFile(run, match.path, CmpID);
+                    run.Actions.RecordRemoval(match.path, CmpID);
         RemoveLogEntry();
         Uninstalled = true;
         run.Host.AfterProcessItem(block.Number());
@@ -268,6 +259,7 @@ void TUninstallShortcut::Restore(TUninstallRun&) {
 // ---- Folders
 
 bool TUninstallFolder::Remove(TUninstallRun& run) {
+    run.Actions.FlushRemovals(); // the folder's files go first
     Uninstalled = true;
     if (!IsMachinePath(Folder) || !run.Actions.RemoveFolder(Folder, CmpID))
         WriteLogValue(LogSection::CreateDirs, Folder, ""); // the final clean-up tries again

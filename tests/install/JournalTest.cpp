@@ -12,6 +12,7 @@
 #include "platform/Fonts.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "project/Variables.h"
 #include "system/MachineHelpers.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
@@ -246,6 +247,56 @@ TEST_F(JournalTest, AFileInUseStaysAsItWasThroughARecovery) {
         EXPECT_TRUE(report.restored);
         EXPECT_EQ(system::ReadWholeFile("C:\\App\\held.dll"), "old");
         EXPECT_FALSE(platform::FileExists(temporary));
+        EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
+    }
+}
+
+// A removed file moves into the journal folder as its own backup, after its record is on the disk. Through a
+// rollback or a recovery it comes back when it was moved, and stays as it was when the run ended (or died)
+// before the move or the file was in use.
+TEST_F(JournalTest, ARemovedFileMovesToItsBackupOnlyAfterItsRecord) {
+    enum class End { RolledBack, DiedAfterTheMove, DiedBeforeTheMove };
+    const struct {
+        const char* name;
+        bool moved, held;
+        End end;
+    } cases[] = {
+        {"moved, rolled back", true, false, End::RolledBack},
+        {"moved, died", true, false, End::DiedAfterTheMove},
+        {"recorded, died before the move", false, false, End::DiedBeforeTheMove},
+        {"recorded, rolled back before the move", false, false, End::RolledBack},
+        {"in use, rolled back", true, true, End::RolledBack},
+        {"in use, died", true, true, End::DiedAfterTheMove},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("C:\\App\\gone.txt", "old");
+        project::SetVariableBool(&database, "Reboot", false);
+        {
+            auto hold = c.held ? platform::CreateFile("C:\\App\\gone.txt", platform::GENERIC_READ,
+                                                      platform::FILE_SHARE_READ, platform::OPEN_EXISTING)
+                               : nullptr;
+            TInstallActions uninstall;
+            uninstall.Database = &database;
+            uninstall.StartJournal("Demo", "");
+            TInstallFile& removed = uninstall.RecordRemoval("C:\\App\\gone.txt", "core");
+            EXPECT_TRUE(platform::FileExists("C:\\App\\gone.txt")); // until its record is durable
+            if (c.moved) {
+                uninstall.FlushRemovals();
+                EXPECT_EQ(platform::FileExists("C:\\App\\gone.txt"), c.held);
+                EXPECT_EQ(project::GetVariableBool(&database, "Reboot", false), c.held);
+                if (!c.held) {
+                    EXPECT_EQ(system::ReadWholeFile(removed.BackupFileName), "old");
+                }
+            } else if (c.end == End::DiedBeforeTheMove) {
+                uninstall.Journal()->Flush();
+            }
+            if (c.end == End::RolledBack) uninstall.Rollback();
+        }
+        if (c.end != End::RolledBack) {
+            EXPECT_TRUE(RecoverJournal("Demo", false).restored);
+        }
+        EXPECT_EQ(system::ReadWholeFile("C:\\App\\gone.txt"), "old");
         EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
     }
 }
