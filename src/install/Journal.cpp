@@ -87,10 +87,16 @@ void TInstallJournal::Fail(const std::string& reason) const {
 }
 
 void TInstallJournal::WriteLine(const std::string& line) {
-    const std::string text = line + "\n";
+    unwritten_ += line;
+    unwritten_ += '\n';
+}
+
+void TInstallJournal::WriteUnwritten() {
     uint32_t written = 0;
-    if (!file_->Write(text.data(), uint32_t(text.size()), written) || written != text.size())
-        Fail(ErrorReason(platform::GetLastError()));
+    const bool complete =
+        file_->Write(unwritten_.data(), uint32_t(unwritten_.size()), written) && written == unwritten_.size();
+    unwritten_.clear();
+    if (!complete) Fail(ErrorReason(platform::GetLastError()));
 }
 
 void TInstallJournal::Append(const std::string& record, bool durable, const std::string& backup) {
@@ -123,6 +129,7 @@ bool TInstallJournal::IsPlacePending(std::string_view dest) const {
 }
 
 void TInstallJournal::MakeDurable() {
+    WriteUnwritten();
     if (toDisk_ && !file_->FlushFileBuffers()) Fail(ErrorReason(platform::GetLastError()));
     const int64_t before = durableRecords_;
     durableRecords_ = records_;
@@ -138,8 +145,11 @@ void TInstallJournal::Flush() {
     pending.swap(pending_);
     pendingDestinations_.clear();
     for (const auto& [staged, dest] : pending) {
-        // A destination on a drive of another device cannot take a rename: the copy takes its place.
-        if (platform::MoveFile(staged, dest, true)) continue;
+        // The staged file was written and closed here, and its destination was vacant when it was staged,
+        // so a plain rename nearly always does; a destination made meanwhile gets MoveFile's checks. A
+        // destination on a drive of another device cannot take a rename: the copy takes its place.
+        if (platform::MoveClosedFileToFreeName(staged, dest) || platform::MoveFile(staged, dest, true))
+            continue;
         if (!system::CopyFile(staged, dest) || !platform::DeleteFile(staged))
             throw EJournalError("Cannot move \"" + staged + "\" to \"" + dest +
                                     "\": " + ErrorReason(platform::GetLastError()),

@@ -81,13 +81,16 @@ public:
     static constexpr int kBatchRecords = 1024;
 
 private:
+    // Records wait in memory until they are made durable, then go to the file with one write.
     void WriteLine(const std::string& line);
+    void WriteUnwritten();
     void MakeDurable();
     [[noreturn]] void Fail(const std::string& reason) const;
 
     std::string folder_;
     std::string fileName_;
     std::unique_ptr<platform::FileHandle> file_;
+    std::string unwritten_; // complete lines not yet written to the file
     std::optional<platform::FaultPlan> fault_;
     // A run under a fault plan is a test that kills processes and never cuts the power: what it writes
     // survives without waiting for the disk, and hundreds of runs stay fast.

@@ -63,6 +63,9 @@ std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, u
 
 uint32_t GetFileAttributes(std::string_view path);
 bool SetFileAttributes(std::string_view path, uint32_t attributes);
+// Sets the last write time and the attributes of an existing file with one opening, as opening it for
+// writing (sharing reads and writes), setting the time on the handle and then SetFileAttributes would.
+bool SetFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes);
 bool FileExists(std::string_view path);      // an entry that is not a directory
 bool DirectoryExists(std::string_view path); // an entry that is a directory
 
@@ -71,6 +74,10 @@ bool RemoveDirectory(std::string_view path);
 bool DeleteFile(std::string_view path);
 // Renames a file or folder; with `replaceExisting` an existing destination file is replaced.
 bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting = false);
+// Renames a file that no handle has open (one this process wrote and closed) to a name that is free, without
+// MoveFile's checks of the source; fails with ERROR_ALREADY_EXISTS when the name is taken, and then the
+// caller falls back on MoveFile.
+bool MoveClosedFileToFreeName(std::string_view from, std::string_view to);
 // Writes the folder's entries (files created, renamed or removed in it) through to the disk.
 bool FlushFolder(std::string_view path);
 

@@ -135,6 +135,31 @@ TEST_F(JournalTest, EveryChangeIsInTheJournalBeforeItIsMadeAndTheJournalGoesWith
     EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
 }
 
+// The records of a batch reach the file together at the flush, and only then do their staged files go into
+// place: to a free name, or over a file that appeared at the destination meanwhile.
+TEST_F(JournalTest, StagedFilesGoIntoPlaceAfterTheirRecordsAtTheFlush) {
+    actions.StartJournal("Demo", "");
+    TInstallJournal& journal = *actions.Journal();
+    const std::string header = JournalText();
+    const std::string first = journal.StagingName(), second = journal.StagingName();
+    WriteFile(first, "one");
+    WriteFile(second, "two");
+    journal.Append("<first/>", false);
+    journal.PlaceAtFlush(first, "C:\\App\\new.txt");
+    journal.Append("<second/>", false);
+    journal.PlaceAtFlush(second, "C:\\App\\taken.txt");
+    WriteFile("C:\\App\\TAKEN.txt", "made meanwhile");
+    EXPECT_EQ(JournalText(), header);
+    EXPECT_FALSE(platform::FileExists("C:\\App\\new.txt"));
+
+    journal.Flush();
+    EXPECT_EQ(JournalText(), header + "<first/>\n<second/>\n");
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\new.txt"), "one");
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\taken.txt"), "two");
+    EXPECT_FALSE(platform::FileExists(first));
+    EXPECT_FALSE(platform::FileExists(second));
+}
+
 TEST_F(JournalTest, AnAppIDLeadsNowhereElse) {
     const std::string root = platform::GetWindowsDirectory() + "\\Installer\\Tarnwick\\";
     EXPECT_EQ(JournalFolder("Demo"), root + "Demo\\");

@@ -85,9 +85,19 @@ TEST(FilesTest, SharingModesDecideWhetherASecondOpenSucceeds) {
     CreateFile("C:\\s.txt", GENERIC_WRITE, 0, CREATE_NEW);
     const uint32_t R = GENERIC_READ, W = GENERIC_WRITE, SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE;
     const ShareCase cases[] = {
-        {R, SR, R, SR, true},       {R, SR, W, SR | SW, false}, {R | W, SR, R, SR | SW, true},
-        {R, SR | SW, R, SW, false}, {R | W, SR, R, SR, false},  {R | W, SR | SW, R, SR | SW, true},
-        {R, 0, R, SR | SW, false},  {W, SR, R, SR | SW, true},  {R, SR | SW, R | W, SR | SW, true},
+        {R, SR, R, SR, true},
+        {R, SR, W, SR | SW, false},
+        {R | W, SR, R, SR | SW, true},
+        {R, SR | SW, R, SW, false},
+        {R | W, SR, R, SR, false},
+        {R | W, SR | SW, R, SR | SW, true},
+        {R, 0, R, SR | SW, false},
+        {W, SR, R, SR | SW, true},
+        {R, SR | SW, R | W, SR | SW, true},
+        // A handle opened for writing only marks its access and its sharing like any other.
+        {W, SR, W, SR | SW, false},
+        {W, 0, R, SR | SW, false},
+        {W, SR | SW, W, SR | SW, true},
     };
     for (const auto& c : cases) {
         auto first = CreateFile("C:\\s.txt", c.firstAccess, c.firstShare, OPEN_EXISTING);
@@ -105,11 +115,11 @@ TEST(FilesTest, OpenFilesWithoutDeleteSharingCannotBeDeletedOrReplaced) {
     test::TempMachine machine;
     CreateFile("C:\\held.txt", GENERIC_WRITE, 0, CREATE_NEW);
     CreateFile("C:\\other.txt", GENERIC_WRITE, 0, CREATE_NEW);
-    {
-        auto held = CreateFile("C:\\held.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        EXPECT_FALSE(DeleteFile("C:\\held.txt"));
+    for (uint32_t access : {GENERIC_READ, GENERIC_WRITE}) {
+        auto held = CreateFile("C:\\held.txt", access, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_FALSE(DeleteFile("C:\\held.txt")) << access;
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-        EXPECT_FALSE(MoveFile("C:\\other.txt", "C:\\held.txt", true));
+        EXPECT_FALSE(MoveFile("C:\\other.txt", "C:\\held.txt", true)) << access;
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     }
     EXPECT_TRUE(MoveFile("C:\\other.txt", "C:\\held.txt", true));
@@ -126,6 +136,49 @@ TEST(FilesTest, MovingRenamesAndKeepsExistingTargetsUnlessAsked) {
     EXPECT_TRUE(MoveFile("C:\\a-renamed.TXT", "C:\\a-renamed.txt"));
     EXPECT_TRUE(std::filesystem::exists(machine.HostPath("a-renamed.txt")));
     EXPECT_FALSE(std::filesystem::exists(machine.HostPath("A-Renamed.txt")));
+}
+
+TEST(FilesTest, AClosedFileMovesOnlyToAFreeName) {
+    test::TempMachine machine;
+    CreateFile("C:\\staged", GENERIC_WRITE, 0, CREATE_NEW);
+    CreateFile("C:\\Taken.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    for (const char* taken : {"C:\\Taken.txt", "C:\\TAKEN.TXT"}) {
+        EXPECT_FALSE(MoveClosedFileToFreeName("C:\\staged", taken)) << taken;
+        EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS) << taken;
+    }
+    EXPECT_TRUE(FileExists("C:\\staged"));
+    EXPECT_TRUE(MoveClosedFileToFreeName("C:\\STAGED", "C:\\Free.txt"));
+    EXPECT_FALSE(FileExists("C:\\staged"));
+    EXPECT_TRUE(std::filesystem::exists(machine.HostPath("Free.txt")));
+    EXPECT_TRUE(FileExists("C:\\free.TXT"));
+}
+
+// One opening sets both; it refuses what opening the file for writing would refuse.
+TEST(FilesTest, TimeAndAttributesAreSetTogether) {
+    test::TempMachine machine;
+    const FileTime when = 127000000000000000ull; // a day in 2003
+    CreateFile("C:\\f.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_TRUE(SetFileTimeAndAttributes("C:\\F.TXT", when, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributes("C:\\f.txt"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    FileTime read = 0;
+    ASSERT_TRUE(
+        CreateFile("C:\\f.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)->GetLastWriteTime(read));
+    EXPECT_EQ(read, when);
+
+    CreateFile("C:\\held.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    auto held = CreateFile("C:\\held.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const struct {
+        const char* path;
+        uint32_t error;
+    } refused[] = {{"C:\\f.txt", ERROR_ACCESS_DENIED},
+                   {"C:\\held.txt", ERROR_SHARING_VIOLATION},
+                   {"C:\\none.txt", ERROR_FILE_NOT_FOUND},
+                   {"C:\\no\\none.txt", ERROR_PATH_NOT_FOUND},
+                   {"C:\\WINDOWS", ERROR_ACCESS_DENIED}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(SetFileTimeAndAttributes(c.path, when, FILE_ATTRIBUTE_ARCHIVE)) << c.path;
+        EXPECT_EQ(GetLastError(), c.error) << c.path;
+    }
 }
 
 TEST(FilesTest, FoldersAreCreatedAndRemovedOnlyWhenEmpty) {

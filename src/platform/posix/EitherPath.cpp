@@ -67,6 +67,8 @@ bool EitherFileExists(std::string_view path) {
 }
 
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes) {
+    if (IsMachinePath(path))
+        return SetFileTimeAndAttributes(path, lastWrite, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
     auto file = CreateEitherFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     return file && SetEitherFileTimeAndAttributes(path, *file, lastWrite, attributes);
 }

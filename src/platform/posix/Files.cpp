@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,11 +34,12 @@ timespec ToTimespec(FileTime time) {
 
 class PosixFile final : public FileHandle {
 public:
-    explicit PosixFile(int fd) : fd_(fd) {}
+    explicit PosixFile(int fd, bool readable = true) : fd_(fd), readable_(readable) {}
     ~PosixFile() override { close(fd_); }
 
     bool Read(void* buffer, uint32_t size, uint32_t& read) override {
         read = 0;
+        if (!readable_) return FailFromErrno(EBADF);
         while (read < size) {
             ssize_t got = ::read(fd_, static_cast<char*>(buffer) + read, size - read);
             if (got < 0 && errno == EINTR) continue;
@@ -89,12 +91,17 @@ public:
         return futimens(fd_, times) == 0 || FailFromErrno(errno);
     }
 
-    bool SetAttributes(uint32_t attributes) override { return posix::WriteAttributes(fd_, attributes); }
+    bool SetAttributes(uint32_t attributes) override {
+        struct stat info;
+        if (fstat(fd_, &info) != 0) return FailFromErrno(errno);
+        return posix::WriteAttributes(fd_, info.st_mode, attributes);
+    }
 
     bool FlushFileBuffers() override { return fsync(fd_) == 0 || FailFromErrno(errno); }
 
 private:
     int fd_;
+    bool readable_; // false for a handle opened for writing only
 };
 
 bool Exists(const std::string& host, struct stat& info) {
@@ -133,9 +140,11 @@ std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, u
         return SetLastError(ERROR_ACCESS_DENIED), nullptr;
 
     const bool writes = (access & GENERIC_WRITE) || truncates;
-    int flags = O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL);
-    flags |= writes ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    int fd = open(host.c_str(), flags, 0666);
+    const int flags = O_CLOEXEC | (existed ? 0 : O_CREAT | O_EXCL);
+    // A handle for writing only is opened for reading too (and refuses reads itself): the marks of its
+    // sharing are read locks, which the kernel grants only on a descriptor open for reading.
+    int fd = open(host.c_str(), flags | (writes ? O_RDWR : O_RDONLY), 0666);
+    if (fd < 0 && errno == EACCES && writes) fd = open(host.c_str(), flags | O_WRONLY, 0666);
     if (fd < 0) {
         if (errno == ENOENT) return FailMissing(host), nullptr;
         return FailFromErrno(errno), nullptr;
@@ -155,7 +164,7 @@ std::unique_ptr<FileHandle> CreateFile(std::string_view path, uint32_t access, u
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
-    return std::make_unique<PosixFile>(fd);
+    return std::make_unique<PosixFile>(fd, (access & GENERIC_READ) || !writes);
 }
 
 uint32_t GetFileAttributes(std::string_view path) {
@@ -166,6 +175,23 @@ uint32_t GetFileAttributes(std::string_view path) {
 bool SetFileAttributes(std::string_view path, uint32_t attributes) {
     const std::string host = HostPathOf(path);
     return !host.empty() && posix::WriteAttributes(host, attributes);
+}
+
+bool SetFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes) {
+    const std::string host = HostPathOf(path);
+    if (host.empty()) return false;
+    const int fd = open(host.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FailMissing(host) : FailFromErrno(errno);
+    struct stat info;
+    bool done = fstat(fd, &info) == 0 || FailFromErrno(errno);
+    if (done && IsReadOnly(info)) done = (SetLastError(ERROR_ACCESS_DENIED), false);
+    if (done && posix::ShareConflicts(fd, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE))
+        done = (SetLastError(ERROR_SHARING_VIOLATION), false);
+    const timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(lastWrite)};
+    if (done) done = futimens(fd, times) == 0 || FailFromErrno(errno);
+    if (done) done = posix::WriteAttributes(fd, info.st_mode, attributes);
+    close(fd);
+    return done;
 }
 
 bool FileExists(std::string_view path) {
@@ -236,6 +262,16 @@ bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) 
         }
     }
     if (rename(source.c_str(), target.c_str()) != 0) return FailFromErrno(errno);
+    posix::NoteChanged(source);
+    posix::NoteChanged(target);
+    return true;
+}
+
+bool MoveClosedFileToFreeName(std::string_view from, std::string_view to) {
+    const std::string source = HostPathOf(from), target = HostPathOf(to);
+    if (source.empty() || target.empty()) return false;
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+        return FailFromErrno(errno);
     posix::NoteChanged(source);
     posix::NoteChanged(target);
     return true;

@@ -41,6 +41,12 @@ bool IsLocked(int fd, LockByte byte) {
     return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
+// The permission bits of a file with `mode` that has `attributes`: read-only takes every write bit away.
+mode_t ModeWith(mode_t mode, uint32_t attributes) {
+    mode &= 07777;
+    return (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+}
+
 void Lock(int fd, LockByte byte) {
     struct flock lock = LockOf(byte, F_RDLCK);
     fcntl(fd, F_OFD_SETLK, &lock);
@@ -111,33 +117,18 @@ uint32_t ReadAttributes(const std::string& host) {
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-namespace {
-
-mode_t ModeWith(const struct stat& info, uint32_t attributes) {
-    const mode_t mode = info.st_mode & 07777;
-    return (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
-}
-
-std::string KeptText(uint32_t attributes) {
-    return std::to_string(attributes & kKeptAttributes);
-}
-
-} // namespace
-
 bool WriteAttributes(const std::string& host, uint32_t attributes) {
     struct stat info;
     if (stat(host.c_str(), &info) != 0) return FailFromErrno(errno);
-    if (chmod(host.c_str(), ModeWith(info, attributes)) != 0) return FailFromErrno(errno);
-    const std::string kept = KeptText(attributes);
+    if (chmod(host.c_str(), ModeWith(info.st_mode, attributes)) != 0) return FailFromErrno(errno);
+    const std::string kept = std::to_string(attributes & kKeptAttributes);
     if (setxattr(host.c_str(), kAttributeName, kept.data(), kept.size(), 0) != 0) return FailFromErrno(errno);
     return true;
 }
 
-bool WriteAttributes(int fd, uint32_t attributes) {
-    struct stat info;
-    if (fstat(fd, &info) != 0) return FailFromErrno(errno);
-    if (fchmod(fd, ModeWith(info, attributes)) != 0) return FailFromErrno(errno);
-    const std::string kept = KeptText(attributes);
+bool WriteAttributes(int fd, mode_t mode, uint32_t attributes) {
+    if (fchmod(fd, ModeWith(mode, attributes)) != 0) return FailFromErrno(errno);
+    const std::string kept = std::to_string(attributes & kKeptAttributes);
     if (fsetxattr(fd, kAttributeName, kept.data(), kept.size(), 0) != 0) return FailFromErrno(errno);
     return true;
 }

@@ -2,6 +2,8 @@
 // machine's attribute bits and the byte-range locks that emulate sharing modes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +25,8 @@ std::unique_ptr<FileHandle> MakeFileHandle(int fd);
 // Attribute bits beyond read-only and directory (hidden, system, archive) are kept in an extended attribute.
 uint32_t ReadAttributes(const std::string& host);
 bool WriteAttributes(const std::string& host, uint32_t attributes);
-bool WriteAttributes(int fd, uint32_t attributes);
+// The same on an open descriptor whose current mode is `mode`.
+bool WriteAttributes(int fd, mode_t mode, uint32_t attributes);
 
 // Sharing modes as byte-range locks on the open file description: an open handle announces the access it
 // has and the access it denies, and a new open (or a deletion) that conflicts is refused.
