@@ -69,6 +69,17 @@ struct Recorder {
         };
         return callbacks;
     }
+    // The same, but the entry named `skipped` is declined.
+    TUnpackCallbacks IntoSkipping(const std::string& folder, const std::string& skipped) {
+        TUnpackCallbacks callbacks = Into(folder);
+        callbacks.onFileStart = [start = callbacks.onFileStart,
+                                 skipped](const std::string& name, uint32_t size, uint32_t attributes,
+                                          system::TDateTime date, std::string& output) {
+            const int answer = start(name, size, attributes, date, output);
+            return name == skipped ? 0 : answer;
+        };
+        return callbacks;
+    }
 };
 
 class UnpackTest : public ::testing::Test {
@@ -319,13 +330,7 @@ TEST_F(AheadTest, SkipsAnyEntryOfAFolder) {
         SCOPED_TRACE(skipped);
         const std::string out = folder_ + "/out-" + skipped;
         Recorder recorder;
-        TUnpackCallbacks callbacks = recorder.Into(out);
-        auto start = callbacks.onFileStart;
-        callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes,
-                                    system::TDateTime date, std::string& output) {
-            const int answer = start(name, size, attributes, date, output);
-            return name == skipped ? 0 : answer;
-        };
+        TUnpackCallbacks callbacks = recorder.IntoSkipping(out, skipped);
         ASSERT_TRUE(Extract(cabinet, callbacks));
         EXPECT_EQ(recorder.started, (std::vector<std::string>{"a", "b", "c"}));
         for (const auto& [name, bytes] : entries)
@@ -420,13 +425,7 @@ TEST_F(AheadTest, ADamagedBlockFailsTheEntryThatReadsIt) {
         test::WriteHostFile(folder_ + "/damaged.cab", damaged);
         const std::string out = folder_ + "/out" + std::to_string(test.block) + test.skipped;
         Recorder recorder;
-        TUnpackCallbacks callbacks = recorder.Into(out);
-        auto start = callbacks.onFileStart;
-        callbacks.onFileStart = [&](const std::string& name, uint32_t size, uint32_t attributes,
-                                    system::TDateTime date, std::string& output) {
-            const int answer = start(name, size, attributes, date, output);
-            return name == test.skipped ? 0 : answer;
-        };
+        TUnpackCallbacks callbacks = recorder.IntoSkipping(out, test.skipped);
         EXPECT_EQ(Extract(folder_ + "/damaged.cab", callbacks), test.result);
         EXPECT_EQ(recorder.started, test.started);
         EXPECT_EQ(recorder.done, test.done);
