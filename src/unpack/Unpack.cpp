@@ -286,12 +286,16 @@ private:
         return outcome;
     }
 
-    // On the decoder thread: only libmspack and the cabinet system's file access run here.
+    // On the decoder thread: only libmspack and the cabinet system's file access run here. After a failed
+    // entry libmspack's state is not to be trusted: every later entry ends with the same failure.
     void Decode(mscab_decompressor* cabd, mscabd_cabinet& cab, ChunkPipe& pipe) {
+        int error = MSPACK_ERR_OK;
         for (mscabd_file* file = cab.files; file && !pipe.Stopped(); file = file->next) {
-            system_.outputSize = file->length;
-            system_.lastOpenFailure = OpenFailure::None;
-            const int error = cabd->extract(cabd, file, "pipe");
+            if (error == MSPACK_ERR_OK) {
+                system_.outputSize = file->length;
+                system_.lastOpenFailure = OpenFailure::None;
+                error = cabd->extract(cabd, file, "pipe");
+            }
             if (!pipe.Push(PipeItem{PipeItem::Kind::End, {}, {}, error, system_.lastOpenFailure})) return;
         }
     }
