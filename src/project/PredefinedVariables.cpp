@@ -106,12 +106,17 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
+std::string ProductKey(std::string_view appID) {
+    const std::string id(appID.empty() ? "App" : appID);
+    const std::string machineKey = std::string("HKLM") + kUninstall + id;
+    const std::string userKey = std::string("HKCU") + kUninstall + id;
+    for (const std::string& key : {machineKey, userKey})
+        if (!Registry(key, "SilentSettings").empty()) return key;
+    return system::RegKeyExists(machineKey) ? machineKey : userKey;
+}
+
 std::string ProductKey(TtwMainDatabase& database) {
-    std::string appID = GetVariable(&database, "AppID", "App");
-    if (appID.empty()) appID = "App";
-    const std::string machineKey = std::string("HKLM") + kUninstall + appID;
-    if (!Registry(machineKey, "SilentSettings").empty()) return machineKey;
-    return std::string("HKCU") + kUninstall + appID;
+    return ProductKey(GetVariable(&database, "AppID", "App"));
 }
 
 bool HasSwitch(const TtwStartCommand& command, char letter) {

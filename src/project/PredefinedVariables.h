@@ -22,8 +22,12 @@ struct TtwMaintenanceFlags {
     bool AllowRepair = true;
 };
 
-// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): the HKLM key when it
-// holds silent settings, else the HKCU key. An empty AppID means "App".
+// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): the first of the HKLM key
+// holding the value SilentSettings, the HKCU key holding it, the HKLM key, the HKCU key. The versions, the
+// location, the silent settings and the maintenance of a product all come from this one key. An empty AppID
+// means "App".
+std::string ProductKey(std::string_view appID);
+// The same for the database's AppID.
 std::string ProductKey(TtwMainDatabase& database);
 // Whether the switch (a parameter "-x" or "/x", any case) is on the command line.
 bool HasSwitch(const TtwStartCommand& command, char letter);
