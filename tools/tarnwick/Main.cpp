@@ -51,6 +51,31 @@ bool TakeValue(Arguments& arguments, const std::string& name, std::string& value
     return false;
 }
 
+// Whether some command's name starts with the word, as "machine" starts "machine init".
+bool IsGroup(const std::string& word) {
+    const auto next = Table().lower_bound(word + " ");
+    return next != Table().end() && next->first.starts_with(word + " ");
+}
+
+// A name that is no command: a group alone lists its commands (on request, with success); anything else is
+// an unknown command, named with the word that follows a group.
+int AnswerUnknown(const Arguments& arguments) {
+    const std::string& first = arguments[0];
+    if (!IsGroup(first)) {
+        std::fprintf(stderr, "tarnwick: unknown command '%s'\n", first.c_str());
+        PrintUsage(stderr, first);
+        return 1;
+    }
+    if (arguments.size() >= 2 && (arguments[1] == "--help" || arguments[1] == "-h"))
+        return PrintUsage(stdout, first), 0;
+    if (arguments.size() >= 2)
+        std::fprintf(stderr, "tarnwick: unknown command '%s %s'\n", first.c_str(), arguments[1].c_str());
+    else
+        std::fprintf(stderr, "tarnwick: '%s' needs one of its commands\n", first.c_str());
+    PrintUsage(stderr, first);
+    return 1;
+}
+
 } // namespace
 
 Registration::Registration(const char* name, const char* usage, const char* summary, Handler handler) {
@@ -110,11 +135,7 @@ int Run(Arguments arguments) {
     if (arguments.size() >= 2 && Table().count(group + " " + arguments[1]))
         group += " " + arguments[1], words = 2;
     auto entry = Table().find(group);
-    if (entry == Table().end()) {
-        std::fprintf(stderr, "tarnwick: unknown command '%s'\n", group.c_str());
-        PrintUsage(stderr, group);
-        return 1;
-    }
+    if (entry == Table().end()) return AnswerUnknown(arguments);
     arguments.erase(arguments.begin(), arguments.begin() + words);
     if (TakeFlag(arguments, "--help")) return PrintUsage(stdout, group), 0;
     try {
