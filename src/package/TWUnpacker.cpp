@@ -55,7 +55,7 @@ int32_t FileStart(RunningExtraction& run, TtwUnpackFileRecord& record) {
 int32_t NextVolume(RunningExtraction& run, TtwUnpackVolumeRecord& record) {
     record.Folder[TW_UNPACK_PATH_SIZE - 1] = '\0';
     std::string folder = AddSeparator(record.Folder);
-    if (platform::EitherFileExists(folder + record.VolumeName)) return 1;
+    if (!platform::FindEitherFile(folder + record.VolumeName).empty()) return 1;
     if (!run.callbacks->onNextVolume || !run.callbacks->onNextVolume(record.VolumeName, folder)) return -1;
     CopyPath(record.Folder, AddSeparator(folder));
     return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/DynamicLibrary.h"
@@ -18,6 +19,11 @@ bool IsMachinePath(std::string_view path);
 std::unique_ptr<FileHandle> CreateEitherFile(std::string_view path, uint32_t access, uint32_t share,
                                              uint32_t disposition);
 bool EitherFileExists(std::string_view path);
+// The path of the existing file that `path` names, "" when there is none. The machine matches names
+// without regard to case itself; on the host, when the exact name is missing, the one file of its folder
+// whose name equals it ignoring ASCII case is taken (none when two such files make it ambiguous), as media
+// written on Windows name their files in any case.
+std::string FindEitherFile(std::string_view path);
 // Sets the last write time and the attributes (read-only, hidden, system, archive; a host file keeps only
 // read-only, as its write permission).
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes);

@@ -195,8 +195,8 @@ private:
                          std::set<std::string, TextLess>& seen) {
         for (mscabd_cabinet* current = first; current->flags & MSCAB_HDR_PREVCAB;) {
             if (!IsPlainFileName(current->prevname) || seen.size() >= kMaxVolumes) return Outcome::Failed;
-            const std::string path = JoinPath(folder, current->prevname);
-            if (!platform::EitherFileExists(path)) return Outcome::Done;
+            const std::string path = platform::FindEitherFile(JoinPath(folder, current->prevname));
+            if (path.empty()) return Outcome::Done;
             if (!seen.insert(path).second) return Outcome::Failed;
             system_.sectionOf[path] = 0;
             mscabd_cabinet* previous = cabd->open(cabd, system_.Keep(path));
@@ -218,8 +218,8 @@ private:
             mscabd_cabinet* next = nullptr;
             std::string path;
             for (int attempt = 0; !next && attempt < kMaxVolumeAttempts; ++attempt) {
-                path = JoinPath(folder, name);
-                if (!platform::EitherFileExists(path)) {
+                path = platform::FindEitherFile(JoinPath(folder, name));
+                if (path.empty()) {
                     if (!AskForVolume(name, folder)) return Outcome::Failed;
                     continue;
                 }

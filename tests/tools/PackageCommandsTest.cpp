@@ -80,5 +80,61 @@ TEST_F(PackageCommandsTest, PackageInfoAndExtract) {
     EXPECT_NE(notPackage.err.find("not a setup or package file"), std::string::npos);
 }
 
+// A payload split into volumes beside the setup, as media written by Windows tools may name them: in another
+// case than the cabinets name each other, twice in different cases, or not at all. Every command that reads
+// the set finds a volume whatever its case, and names the one that is missing instead of blaming the cabinet.
+TEST_F(PackageCommandsTest, CabinetVolumesAreFoundInAnyCaseAndAMissingOneIsNamed) {
+    WriteProjectFolder(folder_ + "/p",
+                       {{"project.xml", "<tw2project><components><component id=\"C\"><files>"
+                                        "<file src=\"big.bin\"/></files></component></components>"
+                                        "</tw2project>"},
+                        {"files/C/big.bin", std::string(200000, 'x')}});
+    BuildSetup(folder_ + "/p", folder_ + "/setup.exe", {"--compression", "none", "--volume-size", "65536"});
+    const std::string setup = folder_ + "/setup.exe";
+    const ToolResult exact = RunTarnwick({"cab", "list", setup, "--section", "1"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    ASSERT_TRUE(std::filesystem::exists(folder_ + "/setup_4.cab")); // the entry spans four volumes
+    const std::string missing = "cannot open the next volume setup_2.cab of " + setup + ": no such file";
+    const struct {
+        const char* disk;                   // how the second volume is named on the disk, if at all
+        std::vector<std::string> alsoThere; // further names of it
+        const char* error;                  // "" when the set is read
+    } cases[] = {
+        {"SETUP_2.CAB", {}, ""},
+        {"Setup_2.Cab", {}, ""},
+        {"SETUP_2.CAB", {"Setup_2.cab"}, missing.c_str()},
+        {nullptr, {}, missing.c_str()},
+    };
+    const std::string original = ReadHostFile(folder_ + "/setup_2.cab");
+    std::filesystem::remove(folder_ + "/setup_2.cab");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disk ? c.disk : "missing");
+        std::vector<std::string> names = c.alsoThere;
+        if (c.disk) names.push_back(c.disk);
+        for (const std::string& name : names) WriteHostFile(folder_ + "/" + name, original);
+        const std::string out = folder_ + "/out";
+        const ToolResult results[] = {
+            RunTarnwick({"cab", "list", setup, "--section", "1"}),
+            RunTarnwick({"cab", "extract", setup, out + "/cab", "--section", "1"}),
+            RunTarnwick({"package", "extract", setup, "1", out + "/package"}),
+        };
+        for (const ToolResult& result : results) {
+            EXPECT_EQ(result.exitCode, *c.error ? 1 : 0) << result.err;
+            EXPECT_EQ(result.err.find("damaged"), std::string::npos) << result.err;
+            if (*c.error) {
+                EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists(out + "/cab/data/C/big.bin"), !*c.error);
+        if (!*c.error) {
+            EXPECT_EQ(results[0].out, exact.out);
+            EXPECT_EQ(ReadHostFile(out + "/cab/data/C/big.bin"), std::string(200000, 'x'));
+            EXPECT_EQ(ReadHostFile(out + "/package/data/C/big.bin"), std::string(200000, 'x'));
+        }
+        for (const std::string& name : names) std::filesystem::remove(folder_ + "/" + name);
+        std::filesystem::remove_all(out);
+    }
+}
+
 } // namespace
 } // namespace tw::test

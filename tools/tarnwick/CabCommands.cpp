@@ -53,10 +53,9 @@ int RunModule(const std::string& file, int section, const package::TUnpackCallba
     ToolModule module;
     package::TtwUnpacker unpacker(module.Path(), file, "", false, section);
     if (!unpacker.Loaded()) throw std::runtime_error("cannot load the cabinet module");
-    if (unpacker.Extract(callbacks)) return 0;
-    std::fprintf(stderr, "tarnwick: %s: no cabinet %d in the file, or the cabinet is damaged\n", file.c_str(),
-                 section);
-    return 1;
+    const std::string failure =
+        "no cabinet " + std::to_string(section) + " in the file, or the cabinet is damaged";
+    return ExtractOrExplain(unpacker, callbacks, file, failure) ? 0 : 1;
 }
 
 int CabList(const Arguments& words) {

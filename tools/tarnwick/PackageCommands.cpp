@@ -104,10 +104,9 @@ int PackageExtract(const Arguments& words) {
     ToolModule module;
     package::TtwUnpacker unpacker(module.Path(), file, "", tail.Flags & package::pfScrambled, section);
     unpacker.SetPassword(password);
-    if (unpacker.Extract(ExtractInto(arguments[2]))) return 0;
-    std::fprintf(stderr, "tarnwick: %s: cabinet %d is missing or damaged%s\n", file.c_str(), section,
-                 password.empty() ? "" : ", or the password is wrong");
-    return 1;
+    const std::string failure = "cabinet " + std::to_string(section) + " is missing or damaged" +
+                                (password.empty() ? "" : ", or the password is wrong");
+    return ExtractOrExplain(unpacker, ExtractInto(arguments[2]), file, failure) ? 0 : 1;
 }
 
 const Registration packageInfo{

@@ -112,4 +112,20 @@ package::TUnpackCallbacks ExtractInto(const std::string& folder) {
     return callbacks;
 }
 
+bool ExtractOrExplain(package::TtwUnpacker& unpacker, package::TUnpackCallbacks callbacks,
+                      const std::string& file, const std::string& failure) {
+    std::string missingVolume;
+    callbacks.onNextVolume = [&missingVolume](const std::string& volume, std::string&) {
+        missingVolume = volume;
+        return false;
+    };
+    if (unpacker.Extract(callbacks)) return true;
+    if (!missingVolume.empty())
+        std::fprintf(stderr, "tarnwick: cannot open the next volume %s of %s: no such file\n",
+                     missingVolume.c_str(), file.c_str());
+    else
+        std::fprintf(stderr, "tarnwick: %s: %s\n", file.c_str(), failure.c_str());
+    return false;
+}
+
 } // namespace tw::tool

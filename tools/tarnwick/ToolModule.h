@@ -33,4 +33,10 @@ std::string EntryLine(const std::string& name, uint32_t size, uint32_t attribute
 // created, an existing file replaced) and print each name.
 package::TUnpackCallbacks ExtractInto(const std::string& folder);
 
+// Runs the unpacker. On failure it says why on stderr: "cannot open the next volume NAME of FILE: no such
+// file" when a volume of the set is missing beside FILE (the module asks for a volume only then), else
+// "FILE: FAILURE".
+bool ExtractOrExplain(package::TtwUnpacker& unpacker, package::TUnpackCallbacks callbacks,
+                      const std::string& file, const std::string& failure);
+
 } // namespace tw::tool

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/AsciiCase.h"
 #include "platform/WinError.h"
 #include "platform/posix/HostFiles.h"
 
@@ -64,6 +65,25 @@ bool EitherFileExists(std::string_view path) {
     if (IsMachinePath(path)) return FileExists(path);
     struct stat info;
     return stat(std::string(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string FindEitherFile(std::string_view path) {
+    if (EitherFileExists(path)) return std::string(path);
+    if (IsMachinePath(path)) return {};
+    const std::filesystem::path asked{std::string(path)};
+    const std::string name = asked.filename().string();
+    const std::filesystem::path folder = asked.has_parent_path() ? asked.parent_path() : ".";
+    std::string found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string candidate = entry->path().filename().string();
+        std::error_code unreadable;
+        if (!SameText(candidate, name) || !entry->is_regular_file(unreadable)) continue;
+        if (!found.empty()) return {}; // two names differ only in case: neither is meant more than the other
+        found = asked.has_parent_path() ? (folder / candidate).string() : candidate;
+    }
+    return found;
 }
 
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes) {
