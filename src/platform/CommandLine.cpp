@@ -35,7 +35,36 @@ std::string TakeArgument(std::string_view& rest) {
     return word;
 }
 
+std::string QuoteArgument(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+    std::string quoted = "\"";
+    std::size_t slashes = 0;
+    for (char c : word) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        // Backslashes are doubled only where a quote follows them.
+        quoted.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+        quoted += c;
+        slashes = 0;
+    }
+    return quoted.append(2 * slashes, '\\') + '"';
+}
+
+// The program name ends at its closing quote: it has no escapes.
+std::string QuoteProgramName(const std::string& name) {
+    return !name.empty() && name.find_first_of(" \t") == std::string::npos ? name : '"' + name + '"';
+}
+
 } // namespace
+
+std::string JoinCommandLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        line += i == 0 ? QuoteProgramName(words[0]) : ' ' + QuoteArgument(words[i]);
+    return line;
+}
 
 std::string_view TakeProgramName(std::string_view& rest) {
     std::string_view word;

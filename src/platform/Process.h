@@ -38,6 +38,9 @@ std::unique_ptr<Process> CreateProcess(std::string_view commandLine, std::string
 
 // The words of a command line as CommandLineToArgv splits them (quotes group, backslashes escape quotes).
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+// The command line whose words SplitCommandLine gives back: the program name in quotes when it holds a blank,
+// each argument quoted (and its quotes escaped) as CommandLineToArgv reads it back.
+std::string JoinCommandLine(const std::vector<std::string>& words);
 // Takes the program name from the start of a command line: the text up to the closing quote when it starts
 // with one (backslashes are plain characters in it), else up to the first blank.
 std::string_view TakeProgramName(std::string_view& rest);

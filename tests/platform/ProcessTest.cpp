@@ -32,6 +32,23 @@ TEST(ProcessTest, CommandLinesSplitAsWindowsSplitsThem) {
     for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
 }
 
+TEST(ProcessTest, JoinedWordsSplitBackAsTheyWere) {
+    using Words = std::vector<std::string>;
+    const struct {
+        Words words;
+        const char* line;
+    } cases[] = {
+        {{"prog", "a", "b"}, "prog a b"},
+        {{"C:\\Program Files\\p.exe", "two words", ""}, "\"C:\\Program Files\\p.exe\" \"two words\" \"\""},
+        {{"p", "say \"hi\"", "a\\\"b"}, "p \"say \\\"hi\\\"\" \"a\\\\\\\"b\""},
+        {{"p", "C:\\dir\\", "C:\\my dir\\"}, "p C:\\dir\\ \"C:\\my dir\\\\\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinCommandLine(c.words), c.line);
+        EXPECT_EQ(SplitCommandLine(JoinCommandLine(c.words)), c.words) << c.line;
+    }
+}
+
 class MachineProcessTest : public ::testing::Test {
   protected:
     void Script(const std::string& relative, const std::string& body) {
