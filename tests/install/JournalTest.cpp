@@ -294,7 +294,14 @@ TEST_F(JournalTest, ARemovedFileMovesToItsBackupOnlyAfterItsRecord) {
             if (c.end == End::RolledBack) uninstall.Rollback();
         }
         if (c.end != End::RolledBack) {
-            EXPECT_TRUE(RecoverJournal("Demo", false).restored);
+            // The dry run lists what the recovery changes, and a file never moved is left as it is.
+            const std::vector<std::string> changes =
+                c.moved ? std::vector<std::string>{"file restored: C:\\App\\gone.txt"}
+                        : std::vector<std::string>{};
+            EXPECT_EQ(RecoverJournal("Demo", true).changes, changes);
+            const TRecoveryReport report = RecoverJournal("Demo", false);
+            EXPECT_TRUE(report.restored);
+            EXPECT_EQ(report.changes, changes);
         }
         EXPECT_EQ(system::ReadWholeFile("C:\\App\\gone.txt"), "old");
         EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
