@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "engine/InstallProgress.h"
 #include "engine/RegisterForMaintenance.h"
@@ -117,7 +118,7 @@ template <class Group> bool RunGroup(TtwRunState& state, install::TItemKind kind
 
 bool InstallFilesOnWorker(TtwRunState& state, TEngineFileHost& host) {
     install::TFilePhase phase(state.Database, state.Actions, host, state.UnpackModulePath, state.RepairMode);
-    return RunOnWorker([&phase] { return phase.InstallFiles(); });
+    return RunOnWorker(state, [&phase] { return phase.InstallFiles(); });
 }
 
 int ShowCode(project::TtwShowCmd show) {
@@ -167,7 +168,8 @@ bool RunApplicationsOfStage(TtwRunState& state, int whenStart) {
 
 } // namespace
 
-bool RunOnWorker(const std::function<bool()>& work) {
+bool RunOnWorker(TtwRunState& state, const std::function<bool()>& work) {
+    state.WorkerRunning = true;
     std::atomic<bool> done = false;
     bool result = false;
     std::thread worker([&] {
@@ -188,6 +190,10 @@ bool RunOnWorker(const std::function<bool()>& work) {
     }
     worker.join();
     platform::ProcessMessages();
+    state.WorkerRunning = false;
+    if (const auto stage = std::exchange(state.SuspensionAfterWorker, std::nullopt);
+        stage && state.Services.SuspendForResume)
+        state.Services.SuspendForResume(stage->first, stage->second);
     return result;
 }
 

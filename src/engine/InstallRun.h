@@ -18,8 +18,8 @@ namespace tw::engine {
 struct TtwRunState;
 
 // Runs the work on a worker thread while the main thread handles what the worker queues for it; the
-// work's result, false when it throws.
-bool RunOnWorker(const std::function<bool()>& work);
+// work's result, false when it throws. A session end met meanwhile suspends the run after the worker's end.
+bool RunOnWorker(TtwRunState& state, const std::function<bool()>& work);
 // DataTotal: the packages' payload bytes and the bytes of the external files of the components.
 void ComputeDataTotal(TtwRunState& state);
 // ProgressTotal and ProgressStep from DataTotal and the number of items (plus `extraItems`).

@@ -41,7 +41,9 @@ void DestroyMainWindow(TtwRunState& state) {
 bool QueryEndSession(TtwRunState& state) {
     if (state.SessionEnding || state.Resuming) return false;
     if (state.Database.InstallState != project::isUnknown) {
-        if (state.Services.SuspendForResume)
+        if (state.WorkerRunning)
+            state.SuspensionAfterWorker.emplace(state.Database.InstallState, state.Database.InstallStateData);
+        else if (state.Services.SuspendForResume)
             state.Services.SuspendForResume(state.Database.InstallState, state.Database.InstallStateData);
         state.SessionEnding = true;
     }

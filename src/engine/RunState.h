@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,11 @@ struct TtwRunState {
     std::atomic<bool> Aborted = false;
     std::atomic<bool> Suspended = false;
     std::atomic<bool> SessionEnding = false;
+    // Main thread only: a worker thread runs (RunOnWorker), and the stage at which a session end met
+    // meanwhile suspends the run once the worker has stopped, so that nothing changes the state files'
+    // contents while they are written.
+    bool WorkerRunning = false;
+    std::optional<std::pair<project::TtwInstallState, std::string>> SuspensionAfterWorker;
     bool RepairMode = false, UninstallMode = false, AddRemoveMode = false;
     bool AllowAddRemove = true, AllowRepair = true;
     bool RebootAtExit = false;

@@ -128,7 +128,7 @@ bool RunUninstallation(TtwRunState& state) {
     BackUpLog(state);
     TEngineUninstallHost host(state);
     install::TUninstallRun run = MakeRun(state, host);
-    const bool ok = RunOnWorker([&run] { return run.RunUninstallation(); });
+    const bool ok = RunOnWorker(state, [&run] { return run.RunUninstallation(); });
     state.ProgressPosition = state.ProgressTotal;
     ReportProgress(state, "", "");
     system::FlushIniFiles();
@@ -145,7 +145,7 @@ bool RemoveFeatures(TtwRunState& state) {
         const project::TFeature& entry = state.FeaturesList[i];
         if (entry.Action != project::actRemove) continue;
         const std::string id = entry.ID;
-        if (!RunOnWorker([&run, &id] { return run.RemoveFeatureNow(id); }) || state.SessionEnding)
+        if (!RunOnWorker(state, [&run, &id] { return run.RemoveFeatureNow(id); }) || state.SessionEnding)
             return false;
     }
     return true;

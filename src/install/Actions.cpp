@@ -195,8 +195,12 @@ void TInstallAction::Reset() {
 
 // ---- Undo and log entries
 
+bool TInstallFile::NeverMoved() const {
+    return Moved && !platform::FileExists(BackupFileName);
+}
+
 void TInstallFile::Undo() {
-    if (Moved && !platform::FileExists(BackupFileName)) return; // the removal never happened
+    if (NeverMoved()) return;
     // A cached INI object of the file must not write it again after it was restored.
     system::FlushIniFile(FileName);
     // A loaded log does not know InUse: a temporary file still there means no restart has moved it over the

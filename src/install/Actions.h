@@ -68,6 +68,9 @@ public:
     // that is not there means the file was never moved and stays as it is.
     bool Moved = false;
 
+    // A removal whose file was never moved: there is nothing to undo.
+    bool NeverMoved() const;
+
     void Undo() override;
     void WriteLogEntry() const override;
 };

@@ -61,8 +61,10 @@ std::string Refusal(const TInstallAction& action, const std::string& journalFold
 }
 
 std::string Description(const TInstallAction& action) {
-    if (const auto* file = dynamic_cast<const TInstallFile*>(&action))
+    if (const auto* file = dynamic_cast<const TInstallFile*>(&action)) {
+        if (file->NeverMoved()) return {}; // the file stays where it is
         return (file->Existed ? "file restored: " : "file removed: ") + file->FileName;
+    }
     if (const auto* value = dynamic_cast<const TInstallReg*>(&action))
         return (value->Existed ? "registry value restored: " : "registry value removed: ") + value->Key +
                "\\" + (value->Param.empty() ? "(Default)" : value->Param);

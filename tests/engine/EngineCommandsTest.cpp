@@ -15,6 +15,7 @@
 #include "platform/MessageQueue.h"
 #include "project/Variables.h"
 #include "support/TempMachine.h"
+#include "system/MachineHelpers.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
 #include "tarnwick/plugin.h"
@@ -319,9 +320,12 @@ TEST_F(EngineCommands, ControllingTheInstallation) {
 }
 
 TEST_F(EngineCommands, TheFreeSpaceOfAFoldersDrive) {
+    test::Reconfigure(machine, [](auto& config) { config.drives[0].freeKBOverride = 4321; });
     Lines output;
-    EXPECT_EQ(Send(kWizard, "CM_GETFREESPACE", {"C:\\"}, &output), 0);
-    EXPECT_EQ(output, Lines{std::to_string(system::GetFreeSpaceKB("C:\\"))});
+    for (const char* folder : {"C:\\", "C:\\WINDOWS"}) {
+        EXPECT_EQ(Send(kWizard, "CM_GETFREESPACE", {folder}, &output), 0) << folder;
+        EXPECT_EQ(output, Lines{"4321"}) << folder;
+    }
     for (const char* folder : {"C:\\No such folder", "Q:\\", ""}) {
         EXPECT_EQ(Send(kWizard, "CM_GETFREESPACE", {folder}, &output), -1) << folder;
         EXPECT_TRUE(output.empty()) << folder;

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/InstallRun.h"
+#include "engine/MainWnd.h"
+#include "engine/Resume.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "platform/Files.h"
@@ -15,6 +18,7 @@
 #include "project/TWConditions.h"
 #include "project/Variables.h"
 #include "support/TempMachine.h"
+#include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
 
@@ -210,6 +214,52 @@ TEST_F(InstallRunPieces, ASuspendedInstallationWritesNoFileUntilResumed) {
     plugin.join();
     EXPECT_FALSE(writtenWhileSuspended);
     EXPECT_EQ(test::ReadHostFile(written), "data");
+}
+
+// A session end that meets the worker thread, whether the worker waits for the main thread (as while a
+// program runs) or runs on, suspends the run once the worker has stopped: the state files hold every change
+// the worker made, those after the session end's answer too.
+TEST_F(InstallRunPieces, ASessionEndDuringTheWorkersRunSavesTheStateTheWorkerLeft) {
+    using EndSession = std::function<void()>;
+    const struct {
+        const char* name;
+        std::function<void(const EndSession&)> deliver; // on the worker
+    } cases[] = {
+        {"the worker waits for the main thread",
+         [](const EndSession& end) { platform::SendToMainThread(end); }},
+        {"the worker runs on",
+         [](const EndSession& end) {
+             std::atomic<bool> answered = false;
+             platform::PostToMainThread([&] {
+                 end();
+                 answered = true;
+             });
+             while (!answered) std::this_thread::yield();
+         }},
+    };
+    state.Services.SuspendForResume = [this](int stage, const std::string& data) {
+        SuspendForResume(state, project::TtwInstallState(stage), data);
+    };
+    state.TempFolder = "C:\\Temp\\run\\";
+    system::ForceDirectories("C:\\Temp\\run");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.SessionEnding = state.Suspended = false;
+        state.Database.InstallState = project::isRunAppBeforeUninstall;
+        const bool ok = RunOnWorker(state, [&] {
+            state.Actions.ForceFolders("C:\\Made\\before", false, "");
+            c.deliver([&] { EXPECT_FALSE(QueryEndSession(state)); });
+            state.Actions.ForceFolders("C:\\Made\\after", false, ""); // the worker ends its item
+            return !state.SessionEnding;
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(state.Suspended);
+        install::TInstallActions saved;
+        ASSERT_TRUE(
+            saved.LoadFromFile(state.TempFolder + kStateFileNames[1], install::TInstallActions::RootElement));
+        EXPECT_EQ(saved.Count(), 3); // C:\Made, its "before" and its "after"
+        state.Actions.Rollback();
+    }
 }
 
 } // namespace

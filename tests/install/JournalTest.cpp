@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "install/FileInstall.h"
 #include "install/InstallFixture.h"
 #include "install/Journal.h"
 #include "install/JournalReader.h"
@@ -294,7 +296,14 @@ TEST_F(JournalTest, ARemovedFileMovesToItsBackupOnlyAfterItsRecord) {
             if (c.end == End::RolledBack) uninstall.Rollback();
         }
         if (c.end != End::RolledBack) {
-            EXPECT_TRUE(RecoverJournal("Demo", false).restored);
+            // The dry run lists what the recovery changes, and a file never moved is left as it is.
+            const std::vector<std::string> changes =
+                c.moved ? std::vector<std::string>{"file restored: C:\\App\\gone.txt"}
+                        : std::vector<std::string>{};
+            EXPECT_EQ(RecoverJournal("Demo", true).changes, changes);
+            const TRecoveryReport report = RecoverJournal("Demo", false);
+            EXPECT_TRUE(report.restored);
+            EXPECT_EQ(report.changes, changes);
         }
         EXPECT_EQ(system::ReadWholeFile("C:\\App\\gone.txt"), "old");
         EXPECT_FALSE(platform::DirectoryExists(JournalFolder("Demo")));
@@ -373,6 +382,46 @@ TEST_F(JournalTest, RecoveryPassesOverWhatItMustNotTouch) {
               std::vector<std::string>{"the journal belongs to another product (AppID \"Other\")"});
     EXPECT_TRUE(platform::FileExists(journal));
     EXPECT_TRUE(platform::DirectoryExists("C:\\Keep"));
+}
+
+class Journal9xTest : public InstallTest {
+protected:
+    Journal9xTest() : InstallTest(platform::posix::OsKind::Win98) {}
+};
+
+// A dead run's environment variable and font on Windows 9x: the recovery gives AUTOEXEC.BAT back under its
+// own name with its old bytes, and the font value that named a missing file back with its old data.
+TEST_F(Journal9xTest, RecoveryGivesBackAutoexecUnderItsNameAndAFontValueWhoseFileWasMissing) {
+    const std::string autoexec = "@ECHO OFF\r\nset path=C:\\WINDOWS\r\n";
+    test::WriteHostFile(machine.HostPath("AUTOEXEC.BAT"), autoexec);
+    system::WriteRegString(FontsKey(), "Sans (TrueType)", "oldsans.ttf");
+    project::SetVariable(&database, "Fonts", "C:\\WINDOWS\\Fonts");
+    system::ForceDirectories("C:\\WINDOWS\\Fonts");
+    test::WriteHostFile(machine.HostPath("Temp/fonts/sans.ttf"), std::string("\0\1\0\0glyphs", 10));
+    auto& variable = database.Variables->AddNew();
+    variable.Name = "APPHOME", variable.Value = "C:\\App", variable.VarType = project::vtEnvVar;
+    {
+        TInstallActions dead;
+        dead.Database = &database;
+        dead.StartJournal("Demo", "");
+        test::RecordingEvents events;
+        TItemRun run{dead, events};
+        ASSERT_TRUE(SetEnvironmentVariables(database, run));
+        ASSERT_TRUE(InstallFont(dead, &database, "Sans", "C:\\Temp\\fonts\\sans.ttf",
+                                "C:\\WINDOWS\\Fonts\\sans.ttf", {}, false));
+        EXPECT_EQ(system::ReadRegString(FontsKey(), "Sans (TrueType)", ""), "oldsans.ttf");
+        EXPECT_TRUE(platform::FileExists("C:\\WINDOWS\\Fonts\\oldsans.ttf"));
+    }
+    EXPECT_TRUE(RecoverJournal("Demo", false).restored);
+    std::vector<std::string> batchFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(machine.HostPath("")))
+        if (SameText(entry.path().filename().string(), "autoexec.bat"))
+            batchFiles.push_back(entry.path().filename().string());
+    EXPECT_EQ(batchFiles, std::vector<std::string>{"AUTOEXEC.BAT"});
+    EXPECT_EQ(system::ReadWholeFile("C:\\AUTOEXEC.BAT"), autoexec);
+    EXPECT_EQ(system::ReadRegString(FontsKey(), "Sans (TrueType)", "(none)"), "oldsans.ttf");
+    EXPECT_FALSE(platform::FileExists("C:\\WINDOWS\\Fonts\\oldsans.ttf"));
+    EXPECT_TRUE(platform::FontResources().empty());
 }
 
 } // namespace
