@@ -180,15 +180,21 @@ TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
     }
 }
 
-// Cabinet signatures are counted from the file's start: no program that carries the module may hold one.
+// Cabinet signatures are counted from the file's start, the engine included, plain in a package and XORed
+// with the scrambling key in a scrambled one: no program that carries the module may hold either form, in
+// its code, data or debug information.
 TEST(BuiltPrograms, CarryNoCabinetSignature) {
-    std::string signature;
-    for (uint8_t byte : kScrambledCabinetSignature) signature += char(byte ^ kScrambleKey);
+    const std::array<uint8_t, 8> signature = CabinetSignature();
+    const std::string plain(signature.begin(), signature.end());
+    std::string scrambled;
+    for (uint8_t byte : signature) scrambled += char(byte ^ kScrambleKey);
     for (const std::string program :
-         {TW_BINARY_DIR "/tools/tarnwick/tarnwick", TW_BINARY_DIR "/src/unpack/unpack.dll",
-          TW_BINARY_DIR "/src/unpack/unpack-resource.dll", TW_BINARY_DIR "/src/engine/tarnwick-setup"}) {
-        if (!fs::exists(program)) continue;
-        EXPECT_EQ(test::ReadHostFile(program).find(signature), std::string::npos) << program;
+         {TW_BINARY_DIR "/src/engine/tarnwick-setup", TW_BINARY_DIR "/src/unpack/unpack-resource.dll",
+          TW_BINARY_DIR "/src/unpack/unpack.dll", TW_BINARY_DIR "/tools/tarnwick/tarnwick"}) {
+        ASSERT_TRUE(fs::exists(program)) << program;
+        const std::string bytes = test::ReadHostFile(program);
+        EXPECT_EQ(bytes.find(plain), std::string::npos) << program;
+        EXPECT_EQ(bytes.find(scrambled), std::string::npos) << program << " (scrambled)";
     }
 }
 
