@@ -139,13 +139,21 @@ int Run(const std::vector<std::string>& words, const char* program) {
     const std::string trailer = MakeTrailer(options);
     const std::vector<PackagePlan> plans = ReadProjectFolder(options);
     const fs::path output(options.output);
-    for (const PackagePlan& plan : plans) {
-        const std::string path =
-            plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
-        WritePackageFile(options, plan, path, plan.main ? engine : std::string(), trailer);
-        std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
-                    plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
-                    (unsigned long long)plan.dataSize);
+    std::vector<std::string> written;
+    try {
+        for (const PackagePlan& plan : plans) {
+            const std::string path =
+                plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
+            WritePackageFile(options, plan, path, plan.main ? engine : std::string(), trailer, written);
+            std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
+                        plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
+                        (unsigned long long)plan.dataSize);
+        }
+    } catch (...) {
+        // A refused or half-written setup is never left behind to be mistaken for a good one.
+        std::error_code ignored;
+        for (const std::string& file : written) fs::remove(file, ignored);
+        throw;
     }
     return 0;
 }

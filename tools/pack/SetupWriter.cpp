@@ -100,8 +100,10 @@ std::string MakeTrailer(const PackOptions& options) {
 }
 
 void WritePackageFile(const PackOptions& options, const PackagePlan& plan, const std::string& path,
-                      const std::string& engine, const std::string& trailer) {
+                      const std::string& engine, const std::string& trailer,
+                      std::vector<std::string>& written) {
     File out = OpenForWriting(path);
+    written.push_back(path);
     Write(out.get(), engine);
     const int64_t bodyStart = Position(out.get());
     CabOptions cab;
@@ -110,6 +112,7 @@ void WritePackageFile(const PackOptions& options, const PackagePlan& plan, const
     std::vector<std::string> volumeFiles;
     auto openVolume = [&](int volume) {
         volumeFiles.push_back((fs::path(path).parent_path() / VolumeFileName(path, volume)).string());
+        written.push_back(volumeFiles.back());
         std::FILE* file = std::fopen(volumeFiles.back().c_str(), "w+b");
         if (!file) throw std::runtime_error("cannot create " + volumeFiles.back());
         return file;
