@@ -224,6 +224,8 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
     component_ = nullptr;
     item_ = nullptr;
     searchPosition_ = 0;
+    // Until an entry is reached, a failure (a damaged cabinet header or file table) names the package file.
+    currentFile_ = package.FullFileName;
     package::TtwUnpacker unpacker(unpackModulePath_, package.FullFileName, "", (package.Flags & 1) != 0, 1);
     if (package::IsPasswordProtected(database_)) unpacker.SetPassword(database_.Password);
     package::TUnpackCallbacks callbacks;

@@ -28,12 +28,16 @@ constexpr std::string_view kDatabaseKeyText = "Hq3<Zu,7Ke";
 // The password check value is HashText of the password framed by these letters.
 constexpr std::string_view kPasswordFrame = "vbq%svbq";
 
-// The 8 bytes that start a cabinet ("MSCF" and four zero bytes). They are kept XORed with the scrambling key
-// so that no program carrying this table contains them verbatim: a cabinet signature inside the engine would
-// be counted as the package's first cabinet.
-constexpr std::array<uint8_t, 8> kScrambledCabinetSignature = {
-    'M' ^ kScrambleKey, 'S' ^ kScrambleKey, 'C' ^ kScrambleKey, 'F' ^ kScrambleKey,
-    kScrambleKey,       kScrambleKey,       kScrambleKey,       kScrambleKey};
+// The 8 bytes that start a cabinet ("MSCF" and four zero bytes), kept under a mask of their own. The module
+// counts cabinet signatures from the start of the package file, the engine included, and compares each byte
+// either as read or descrambled: a copy of the signature, plain or XORed with the scrambling key, anywhere in
+// a program that carries the module (its data, its code, its debug information) would be counted as the
+// package's first cabinet. CabinetSignature() unmasks them at run time.
+constexpr uint8_t kCabinetSignatureMask = 0x5C;
+constexpr std::array<uint8_t, 8> kMaskedCabinetSignature = {
+    'M' ^ kCabinetSignatureMask, 'S' ^ kCabinetSignatureMask, 'C' ^ kCabinetSignatureMask,
+    'F' ^ kCabinetSignatureMask, kCabinetSignatureMask,       kCabinetSignatureMask,
+    kCabinetSignatureMask,       kCabinetSignatureMask};
 
 // Section indexes of the cabinets in a package body.
 constexpr int kPresetupSection = 0;

@@ -197,6 +197,89 @@ TEST_F(ProductLife, InstallThenUninstallThroughTheRegisteredCommand) {
     EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
 }
 
+// The sample product as the README packs it, its package body scrambled, around the engine as built (debug
+// information included), written to `setup`.
+void PackScrambledSample(const std::string& setup) {
+    fs::create_directories(fs::path(setup).parent_path());
+    const auto packed =
+        test::RunProgram(test::PackProgram(), {TW_SOURCE_DIR "/examples/widget", setup, "--scramble",
+                                               "--wizard", "console", "--engine", test::SetupEngine()});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    fs::permissions(setup, fs::perms::owner_exec, fs::perm_options::add);
+}
+
+TEST_F(ProductLife, TheScrambledSampleProductInstallsAndIsRemoved) {
+    ASSERT_NO_FATAL_FAILURE(PackScrambledSample(machine.HostPath("Setup/setup.exe")));
+    const std::string before = Snapshot();
+    auto result = Install();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::pair<const char*, const char*> files[] = {{"App/widget.sh", "widget.sh"},
+                                                         {"App/widget.ini", "widget.ini"},
+                                                         {"Docs/readme.txt", "Docs/readme.txt"},
+                                                         {"Docs/guide/usage.txt", "Docs/guide/usage.txt"}};
+    for (const auto& [source, installed] : files)
+        EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Acme Widget/" + std::string(installed))),
+                  test::ReadHostFile(TW_SOURCE_DIR "/examples/widget/files/" + std::string(source)))
+            << installed;
+    EXPECT_EQ(system::ReadRegString("HKLM\\Software\\Acme\\Widget", "InstallPath", ""),
+              "C:\\Program Files\\Acme Widget");
+
+    result = RunRegistered("AcmeWidget", "QuietUninstallString");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    WaitUntilGone("Program Files/Acme Widget");
+    EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
+}
+
+// A scrambled setup damaged in each part of its body: four bytes changed (the cabinet checksum is an XOR of
+// 32-bit words, so they differ from each other). The run ends with the engine's message and exit code -1,
+// and the machine is as it was.
+TEST_F(ProductLife, ADamagedScrambledSetupEndsWithAMessageAndChangesNothing) {
+    const std::string folder = test::MakeTempFolder();
+    folders_.push_back(folder);
+    ASSERT_NO_FATAL_FAILURE(PackScrambledSample(folder + "/setup.exe"));
+    const std::string original = test::ReadHostFile(folder + "/setup.exe");
+    // The body lies between the engine and the 28-byte header with the marker; the presetup cabinet starts
+    // it, the payload cabinet follows (its start is the first cabinet's size, bytes 8 to 11 of its header).
+    const auto u32 = [&](std::size_t at, uint8_t key) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(original[at + i] ^ key);
+        return std::size_t(value);
+    };
+    const std::size_t presetup = u32(original.size() - 34, 0), bodyEnd = original.size() - 34;
+    const std::size_t payload = presetup + u32(presetup + 8, 0xA7);
+    const std::string damagedDatabase = "The project database of \"C:\\Setup\\setup.exe\" is damaged.";
+    const std::string cannotPrepare =
+        "Cannot prepare main package.\rProbably corrupted package, incorrect "
+        "TMP/TEMP variables or there is no execute permission for temporary folder.";
+    const struct {
+        const char* part;
+        std::size_t at;
+        std::string box;
+    } cases[] = {
+        {"the presetup cabinet's signature", presetup, damagedDatabase},
+        {"a presetup data block", (presetup + payload) / 2, cannotPrepare},
+        {"the payload cabinet's file table", payload + 50,
+         "The file C:\\Setup\\setup.exe cannot be written."},
+        {"the payload's data block", bodyEnd - 30,
+         "The file C:\\Program Files\\Acme Widget\\widget.sh cannot be written."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        std::string damaged = original;
+        for (std::size_t i = 0; i < 4; ++i) damaged[c.at + i] = char(damaged[c.at + i] ^ (0x11 * (i + 1)));
+        test::WriteHostFile(machine.HostPath("Setup/setup.exe"), damaged);
+        fs::permissions(machine.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
+        const std::string before = Snapshot();
+        const auto result = Install();
+        EXPECT_EQ(result.exitCode, 255);
+        const auto boxes = platform::ReadMessageBoxTranscript();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().caption, "Error");
+        EXPECT_EQ(boxes.back().text, c.box);
+        EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
+    }
+}
+
 // Three features, each with a component of its own: a file and an INI key, a file and a registry value
 // that takes the variable Color, a file and a shortcut.
 std::string FeaturesProject() {

@@ -144,6 +144,28 @@ TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
                              {{"project.xml", "<tw2project/>"}, {"plugins/0/x.cab", cabinet}});
     test::WriteProjectFolder(folder_ + "/missing", {{"project.xml", kProject}});
     test::WriteProjectFolder(folder_ + "/wrongroot", {{"project.xml", "<project/>"}});
+    const auto withPlugins = [](const std::string& packages) {
+        return "<tw2project><packages>" + packages + "</packages></tw2project>";
+    };
+    test::WriteProjectFolder(folder_ + "/nolibrary",
+                             {{"project.xml", withPlugins("<package main='1'><plugins><plugin id='Wizard'/>"
+                                                          "</plugins></package>")}});
+    test::WriteProjectFolder(
+        folder_ + "/nowizard",
+        {{"project.xml", withPlugins("<package main='1'><plugins><plugin id='ConsoleWizard'/>"
+                                     "</plugins></package>")}});
+    test::WriteProjectFolder(
+        folder_ + "/notalibrary",
+        {{"project.xml", withPlugins("<package main='1'><plugins><plugin id='A'/><plugin id='B'/></plugins>"
+                                     "</package>")},
+         {"plugins/0/a.dll", "a"},
+         {"plugins/1/b.txt", "b"},
+         {"plugins/1/sub/b.dll", "b"}});
+    test::WriteProjectFolder(
+        folder_ + "/further",
+        {{"project.xml", withPlugins("<package main='1'/><package filename='extra'><plugins><plugin id='X'/>"
+                                     "</plugins></package>")},
+         {"plugins/0/x.dll", "not this package's"}});
     const struct {
         const char* what;
         std::vector<std::string> arguments;
@@ -165,6 +187,20 @@ TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
         {"a payload file that is missing", {folder_ + "/missing", folder_ + "/o.exe"}, "big.bin"},
         {"a project document of another root", {folder_ + "/wrongroot", folder_ + "/o.exe"}, "tw2project"},
         {"no project folder", {folder_ + "/none", folder_ + "/o.exe"}, "not a folder"},
+        {"a plug-in definition without files",
+         {folder_ + "/nolibrary", folder_ + "/o.exe"},
+         "plug-in \"Wizard\" (definition 0 of the main package) has no library, so the setup would fail with "
+         "\"Cannot load \"Wizard\" plug-in.\": put its library (*.dll) in plugins/0/ of the project folder"},
+        {"the console wizard's definition without --wizard console",
+         {folder_ + "/nowizard", folder_ + "/o.exe"},
+         "add it with --wizard console, or put its library (*.dll) in plugins/0/"},
+        {"a plug-in folder without a library right in it",
+         {folder_ + "/notalibrary", folder_ + "/o.exe"},
+         "plug-in \"B\" (definition 1 of the main package)"},
+        {"a further package's plug-in without files",
+         {folder_ + "/further", folder_ + "/o.exe"},
+         "(definition 0 of package \"extra\") has no library, so the setup would fail with \"Cannot load "
+         "\"X\" plug-in.\": put its library (*.dll) in packages/extra/plugins/0/"},
         {"an unknown compression", {folder_ + "/p", folder_ + "/o.exe", "--compression", "lzx"}, "LZX"},
         {"a tiny volume size", {folder_ + "/p", folder_ + "/o.exe", "--volume-size", "100"}, "65536"},
     };
@@ -177,18 +213,40 @@ TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
         const auto result = test::RunProgram(test::PackProgram(), arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(folder_ + "/o.exe")) << "a refused setup is not left behind";
     }
 }
 
-// Cabinet signatures are counted from the file's start: no program that carries the module may hold one.
+// The engine loads a definition's library from "plugins\<n>\*.dll" of its package, in any case, or from
+// the debug library it names.
+TEST_F(PackerTest, AcceptsPlugInDefinitionsThatTheEngineCanLoad) {
+    test::WriteProjectFolder(
+        folder_ + "/plugins",
+        {{"project.xml", "<tw2project><packages><package main='1'><plugins><plugin id='A'/>"
+                         "<plugin id='B' debugdll='C:\\Debug\\b.dll'/></plugins></package>"
+                         "<package filename='extra'><plugins><plugin id='C'/></plugins></package></packages>"
+                         "</tw2project>"},
+         {"plugins/0/A.DLL", "a"},
+         {"packages/extra/plugins/0/c.dll", "c"}});
+    test::BuildSetup(folder_ + "/plugins", folder_ + "/setup.exe");
+    EXPECT_TRUE(fs::exists(folder_ + "/extra.twp"));
+}
+
+// Cabinet signatures are counted from the file's start, the engine included, plain in a package and XORed
+// with the scrambling key in a scrambled one: no program that carries the module may hold either form, in
+// its code, data or debug information.
 TEST(BuiltPrograms, CarryNoCabinetSignature) {
-    std::string signature;
-    for (uint8_t byte : kScrambledCabinetSignature) signature += char(byte ^ kScrambleKey);
+    const std::array<uint8_t, 8> signature = CabinetSignature();
+    const std::string plain(signature.begin(), signature.end());
+    std::string scrambled;
+    for (uint8_t byte : signature) scrambled += char(byte ^ kScrambleKey);
     for (const std::string program :
-         {TW_BINARY_DIR "/tools/tarnwick/tarnwick", TW_BINARY_DIR "/src/unpack/unpack.dll",
-          TW_BINARY_DIR "/src/unpack/unpack-resource.dll", TW_BINARY_DIR "/src/engine/tarnwick-setup"}) {
-        if (!fs::exists(program)) continue;
-        EXPECT_EQ(test::ReadHostFile(program).find(signature), std::string::npos) << program;
+         {TW_BINARY_DIR "/src/engine/tarnwick-setup", TW_BINARY_DIR "/src/unpack/unpack-resource.dll",
+          TW_BINARY_DIR "/src/unpack/unpack.dll", TW_BINARY_DIR "/tools/tarnwick/tarnwick"}) {
+        ASSERT_TRUE(fs::exists(program)) << program;
+        const std::string bytes = test::ReadHostFile(program);
+        EXPECT_EQ(bytes.find(plain), std::string::npos) << program;
+        EXPECT_EQ(bytes.find(scrambled), std::string::npos) << program << " (scrambled)";
     }
 }
 

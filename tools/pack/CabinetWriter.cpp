@@ -5,13 +5,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
+#include "package/CabinetSignature.h"
 #include "package/Gost.h"
-#include "package/PackageFormat.h"
 
 namespace tw::pack {
 
@@ -299,8 +300,8 @@ public:
         for (std::size_t i = 0; i < writer_.files.size(); ++i)
             if (Contains(volume, i)) files.push_back(i);
 
-        std::string header;
-        for (uint8_t byte : package::kScrambledCabinetSignature) header += char(byte ^ package::kScrambleKey);
+        const std::array<uint8_t, 8> signature = package::CabinetSignature();
+        std::string header(signature.begin(), signature.end());
         const std::size_t cbCabinetAt = header.size();
         Put32(header, 0);
         Put32(header, 0);

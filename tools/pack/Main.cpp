@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: tarnwick-pack PROJECT_FOLDER OUTPUT [options]\n"
-    "  --engine FILE            the engine to put in front (default: tarnwick-setup beside tarnwick-pack)\n"
+    "  --engine FILE            the engine to put in front (default: tarnwick-setup beside tarnwick-pack,\n"
+    "                           else the one of this build)\n"
     "  --compression none|mszip the cabinets' compression (default mszip)\n"
     "  --password P             protect the payload with a setup password\n"
     "  --scramble               scramble the package bodies\n"
@@ -114,10 +115,12 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
             if (!fs::is_regular_file(file)) throw std::runtime_error("cannot find the wizard's file " + file);
     }
     if (options.engine.empty()) {
-        std::error_code error;
-        const fs::path self = fs::canonical("/proc/self/exe", error);
-        options.engine =
-            ((error ? fs::path(program).parent_path() : self.parent_path()) / "tarnwick-setup").string();
+#ifdef TW_BUILT_ENGINE
+        const char* built = TW_BUILT_ENGINE;
+#else
+        const char* built = nullptr;
+#endif
+        options.engine = BesideSelf(program, "tarnwick-setup", built).string();
     }
     return options;
 }
@@ -136,13 +139,21 @@ int Run(const std::vector<std::string>& words, const char* program) {
     const std::string trailer = MakeTrailer(options);
     const std::vector<PackagePlan> plans = ReadProjectFolder(options);
     const fs::path output(options.output);
-    for (const PackagePlan& plan : plans) {
-        const std::string path =
-            plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
-        WritePackageFile(options, plan, path, plan.main ? engine : std::string(), trailer);
-        std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
-                    plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
-                    (unsigned long long)plan.dataSize);
+    std::vector<std::string> written;
+    try {
+        for (const PackagePlan& plan : plans) {
+            const std::string path =
+                plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
+            WritePackageFile(options, plan, path, plan.main ? engine : std::string(), trailer, written);
+            std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
+                        plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
+                        (unsigned long long)plan.dataSize);
+        }
+    } catch (...) {
+        // A refused or half-written setup is never left behind to be mistaken for a good one.
+        std::error_code ignored;
+        for (const std::string& file : written) fs::remove(file, ignored);
+        throw;
     }
     return 0;
 }

@@ -281,6 +281,38 @@ void AddWizardLanguages(xml::TXMLTag& languagesTag, const std::string& stringsFi
     }
 }
 
+// Whether the presetup files hold a library that the engine tries for plug-in definition `index`: a
+// "*.dll" file right in the folder "plugins\<index>\".
+bool HasPluginLibrary(const PackagePlan& plan, int index) {
+    const std::string folder = "plugins\\" + std::to_string(index) + "\\";
+    return std::any_of(plan.presetup.begin(), plan.presetup.end(), [&](const CabEntry& entry) {
+        if (!entry.name.starts_with(folder)) return false;
+        const std::string_view name = std::string_view(entry.name).substr(folder.size());
+        return name.find('\\') == std::string_view::npos && platform::MatchesMask(name, "*.dll");
+    });
+}
+
+// The engine loads each plug-in definition of a package (read from its packagedb) from a library of the
+// definition's folder, unless the definition names a debug library, and stops the setup with "Cannot load
+// plug-in" when none is there: such a package is refused here, naming what would provide the library.
+void CheckPluginLibraries(const xml::TXMLTag& packagedb, const PackagePlan& plan) {
+    project::TtwPackage package;
+    package.Assign(packagedb);
+    for (int i = 0; package.Plugins && i < package.Plugins->Count(); ++i) {
+        const project::TtwPlugin& plugin = (*package.Plugins)[i];
+        if (!plugin.DebugDll.empty() || HasPluginLibrary(plan, i)) continue;
+        const std::string folder =
+            (plan.main ? "" : "packages/" + plan.fileName + "/") + "plugins/" + std::to_string(i) + "/";
+        std::string remedy = "put its library (*.dll) in " + folder + " of the project folder";
+        if (plan.main && SameText(plugin.ID, kWizardID))
+            remedy = "add it with --wizard console, or " + remedy;
+        throw std::runtime_error("plug-in \"" + plugin.ID + "\" (definition " + std::to_string(i) + " of " +
+                                 (plan.main ? "the main package" : "package \"" + plan.fileName + "\"") +
+                                 ") has no library, so the setup would fail with \"Cannot load \"" +
+                                 plugin.ID + "\" plug-in.\": " + remedy);
+    }
+}
+
 } // namespace
 
 std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
@@ -370,6 +402,7 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
             FilesBelow(folder / "plugins" / std::to_string(wizardIndex)).empty())
             plan.presetup.push_back(FileEntry(
                 "plugins\\" + std::to_string(wizardIndex) + "\\consolewizard.dll", options.wizardLibrary));
+        CheckPluginLibraries(packagedb, plan);
         for (const CabEntry& entry : plan.presetup) plan.presetupSize += entry.size;
         for (const CabEntry& entry : plan.payload) plan.dataSize += entry.size;
     }

@@ -100,8 +100,10 @@ std::string MakeTrailer(const PackOptions& options) {
 }
 
 void WritePackageFile(const PackOptions& options, const PackagePlan& plan, const std::string& path,
-                      const std::string& engine, const std::string& trailer) {
+                      const std::string& engine, const std::string& trailer,
+                      std::vector<std::string>& written) {
     File out = OpenForWriting(path);
+    written.push_back(path);
     Write(out.get(), engine);
     const int64_t bodyStart = Position(out.get());
     CabOptions cab;
@@ -109,9 +111,11 @@ void WritePackageFile(const PackOptions& options, const PackagePlan& plan, const
     cab.volumeName = [&](int volume) { return VolumeFileName(path, volume); };
     std::vector<std::string> volumeFiles;
     auto openVolume = [&](int volume) {
-        volumeFiles.push_back((fs::path(path).parent_path() / VolumeFileName(path, volume)).string());
-        std::FILE* file = std::fopen(volumeFiles.back().c_str(), "w+b");
-        if (!file) throw std::runtime_error("cannot create " + volumeFiles.back());
+        const std::string volumePath = (fs::path(path).parent_path() / VolumeFileName(path, volume)).string();
+        std::FILE* file = std::fopen(volumePath.c_str(), "w+b");
+        if (!file) throw std::runtime_error("cannot create " + volumePath);
+        volumeFiles.push_back(volumePath);
+        written.push_back(volumePath);
         return file;
     };
     {
