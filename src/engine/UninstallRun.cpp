@@ -138,6 +138,10 @@ bool RunUninstallation(TtwRunState& state) {
 
 bool RemoveFeatures(TtwRunState& state) {
     if (state.Aborted) return false;
+    // A continuation suspended during the removals has reached its stage, and the installation that follows
+    // them runs as in a run that was never interrupted. The stage stays recorded, so that another session
+    // end suspends this run again.
+    if (state.Database.InstallState == project::isRunAppBeforeUninstall) state.Resuming = false;
     BackUpLog(state);
     TEngineUninstallHost host(state);
     install::TUninstallRun run = MakeRun(state, host);
@@ -145,8 +149,10 @@ bool RemoveFeatures(TtwRunState& state) {
         const project::TFeature& entry = state.FeaturesList[i];
         if (entry.Action != project::actRemove) continue;
         const std::string id = entry.ID;
-        if (!RunOnWorker(state, [&run, &id] { return run.RemoveFeatureNow(id); }) || state.SessionEnding)
-            return false;
+        const bool removed = RunOnWorker(state, [&run, &id] { return run.RemoveFeatureNow(id); });
+        // A session end that suspended the run stops it for now: it goes on after the restart.
+        if (state.Suspended) return true;
+        if (!removed || state.SessionEnding) return false;
     }
     return true;
 }
@@ -168,7 +174,7 @@ void AddUninstallationServices(TtwEngineServices& services) {
         TtwRunState* state = CurrentRunState();
         if (!state || (!state->UninstallMode && !state->AddRemoveMode)) return;
         if (state->Resuming) {
-            if (state->UninstallMode) ResumeUninstallData(*state);
+            ResumeUninstallData(*state);
             return;
         }
         if (!LoadUninstallData(*state)) {

@@ -12,8 +12,8 @@ struct TtwRunState;
 // Reads the installed product's log into the uninstall document (empty when there is no log: only the
 // registration is left to remove); false, after its message, when the log belongs to another product.
 bool LoadUninstallData(TtwRunState& state);
-// A continued uninstallation: the log written again, and the document's programs and environment
-// variables, which its state does not keep, taken from the log.
+// A continued uninstallation or add/remove run: the log written again, and the document's programs and
+// environment variables, which its state does not keep, taken from the log.
 void ResumeUninstallData(TtwRunState& state);
 // The complete uninstallation, and the removal of the features an add/remove run deselected.
 bool RunUninstallation(TtwRunState& state);

@@ -1,6 +1,8 @@
 // The installation log file, written through the cached INI files.
 #include "install/InstallLog.h"
 
+#include <algorithm>
+
 #include "project/ParseText.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
@@ -55,6 +57,7 @@ bool WriteLogValue(std::string_view section, std::string_view key, std::string_v
 bool AppendLogValue(std::string_view section, std::string_view key, std::string_view value) {
     if (!LoggingPossible()) return false;
     system::TnvIniFile& log = system::CachedIniFile(InstallLog().LogFileName, true);
+    if (log.HasLine(section, key, value)) return true;
     log.AppendKeys = true;
     log.WriteString(section, key, value);
     log.AppendKeys = false;
@@ -74,6 +77,14 @@ bool DeleteLogRecord(std::string_view section, std::string_view key) {
     else
         system::DeleteIniKey(InstallLog().LogFileName, section, key);
     return true;
+}
+
+std::vector<std::string> LogSectionKeys(std::string_view logFile, std::string_view section) {
+    std::vector<std::string> keys;
+    system::ReadIniSection(logFile, section, keys);
+    std::sort(keys.begin(), keys.end(), TextLess());
+    keys.erase(std::unique(keys.begin(), keys.end(), TextEqual()), keys.end());
+    return keys;
 }
 
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record) {

@@ -5,12 +5,16 @@
 // the section names below and the key forms of the writers never change. A component's sections are named
 // by its ID, a point and the section name; the "C" form leaves the point out for an engine-level entry (no
 // component), while the "D" form always has it (".AddReg"), because old logs were written that way and
-// readers look for exactly that name. "CopyFiles" and "CreateDirs" are append-mode sections: a key may
-// appear more than once (a file installed twice), so the writer never looks for an equal key there.
+// readers look for exactly that name. "CopyFiles", "CreateDirs" and the programs' sections are append-mode
+// sections: a line goes to the end of the section, after a line of the same key with another value, but a
+// line the section holds already is not written again, so a repair, which installs the same items once
+// more, leaves the log as it was. Logs written before that rule may list a line more than once; their
+// readers take each key once (LogSectionKeys), so that every item is counted and removed once.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "project/TWConditions.h"
 
@@ -58,13 +62,16 @@ void EnableLogging();
 bool LoggingPossible();
 // Writes key=value into the section (replacing the key's value); false when logging is not possible.
 bool WriteLogValue(std::string_view section, std::string_view key, std::string_view value);
-// Adds key=value at the end of the section even when the key is there already (append-mode sections).
+// Adds key=value at the end of the section, also when the key is there with another value, unless the
+// section holds that line already (append-mode sections).
 bool AppendLogValue(std::string_view section, std::string_view key, std::string_view value);
 // Whether the section has the key; false when logging is not possible.
 bool LogKeyExists(std::string_view section, std::string_view key);
 // Deletes the key from the section, or the whole section for an empty key; false when logging is not
 // possible.
 bool DeleteLogRecord(std::string_view section, std::string_view key);
+// The keys of a section of the log file, each once (keys compared ignoring case), sorted ignoring case.
+std::vector<std::string> LogSectionKeys(std::string_view logFile, std::string_view section);
 // Expands the section and the record, splits the record at its first "=" into key and value, and writes it.
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record);
 

@@ -27,10 +27,8 @@ namespace {
 constexpr std::string_view kSharedDLLs = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs\\";
 
 std::vector<std::string> SortedKeys(std::string_view section) {
-    std::vector<std::string> keys;
-    if (LoggingPossible()) system::ReadIniSection(InstallLog().LogFileName, section, keys);
-    std::sort(keys.begin(), keys.end(), TextLess());
-    return keys;
+    if (!LoggingPossible()) return {};
+    return LogSectionKeys(InstallLog().LogFileName, section);
 }
 
 // The actions in the order of removal (a stable sort keeps the log's order among equals).

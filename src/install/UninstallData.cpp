@@ -1,8 +1,6 @@
 // The uninstall document's classes and its construction from the installation log.
 #include "install/UninstallData.h"
 
-#include <algorithm>
-
 #include "install/InstallLog.h"
 #include "project/FeatureSelection.h"
 #include "project/TWMainDatabase.h"
@@ -291,9 +289,7 @@ void AddComponentSection(TUninstallFeature& feature, const std::string& logFile,
         return;
     }
     if (kind == skSharedFiles || kind == skSharedAssemblies) return;
-    std::vector<std::string> keys;
-    system::ReadIniSection(logFile, section, keys);
-    std::sort(keys.begin(), keys.end(), TextLess());
+    const std::vector<std::string> keys = LogSectionKeys(logFile, section);
     if (keys.empty()) return;
     TUninstallComponent& component = ComponentOf(feature, cmpID);
     for (int i = int(keys.size()) - 1; i >= 0; --i) {

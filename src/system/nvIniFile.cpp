@@ -1,6 +1,7 @@
 // The INI file class and its per-file cache.
 #include "system/nvIniFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -250,6 +251,16 @@ void TnvIniFile::EraseSection(std::string_view section) {
         sectionIndex_.erase(found);
     }
     modified_ = true;
+}
+
+bool TnvIniFile::HasLine(std::string_view section, std::string_view key, std::string_view value) {
+    const Section* found = FindSection(section);
+    if (!found) return false;
+    const auto lines = found->keys.find(key);
+    if (lines == found->keys.end()) return false;
+    return std::any_of(lines->second.begin(), lines->second.end(), [&](const auto& line) {
+        return std::string_view(*line).substr(line->find('=') + 1) == value;
+    });
 }
 
 int TnvIniFile::DeleteKey(std::string_view section, std::string_view key) {

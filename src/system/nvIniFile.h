@@ -47,6 +47,8 @@ class TnvIniFile {
     virtual void ReadSectionValues(std::string_view section, std::vector<std::string>& lines);
     virtual void WriteSectionValues(std::string_view section, const std::vector<std::string>& lines);
     virtual void EraseSection(std::string_view section);
+    // Whether the section holds the line key=value (the key compared ignoring case, the value exactly).
+    bool HasLine(std::string_view section, std::string_view key, std::string_view value);
     // Removes the first line with the key; negative when there is none.
     virtual int DeleteKey(std::string_view section, std::string_view key);
     // Appends "[name]", the lines and an empty line for every section that has lines.

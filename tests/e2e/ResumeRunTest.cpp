@@ -386,5 +386,78 @@ TEST_F(ResumeRun, AnUninstallationFinishesAfterTheRestart) {
     EXPECT_EQ(test::SnapshotDifference(before, Snapshot(machine)), "");
 }
 
+// A product of three features: Base, Old, whose programs run at its removal (the first one ends the session
+// on the machine under test), and New, whose program runs before the installation of the items.
+std::string SwitchingProduct(const std::string& removalPrograms, const std::string& installProgram) {
+    const auto component = [](const std::string& id, const std::string& runApps) {
+        return "<component id='" + id + "'><files><file src='" + id + ".txt' dst='" + id +
+               ".txt'/></files><registry><reg key='HKLM\\Software\\Switch' param='" + id +
+               "' value='1'/></registry><runapps>" + runApps + "</runapps></component>";
+    };
+    return "<tw2project><variables><var name='AppID' value='Switch'/><var name='AppName' value='Switch App'/>"
+           "<var name='Uninstall' value='1'/><var name='InstallPath' value='C:\\Program Files\\Switch'/>"
+           "</variables><packages><package filename='setup' main='1'><plugins><plugin id='Recorder'/>"
+           "</plugins></package></packages><features>"
+           "<feature id='Base'><components><component id='Core'/></components></feature>"
+           "<feature id='Old'><components><component id='Old'/></components></feature>"
+           "<feature id='New'><components><component id='New'/></components></feature></features>"
+           "<components>" +
+           component("Core", "") + component("Old", removalPrograms) + component("New", installProgram) +
+           "</components></tw2project>";
+}
+
+// An add/remove run that removes one feature and adds another, suspended by a session end while a program
+// of the removal runs: after the restart it runs the removal's other programs, removes the rest of the
+// feature, then installs the added one. The machine, its log included, is then what the same run leaves
+// when nothing interrupts it.
+TEST_F(ResumeRun, AnAddRemoveRunSuspendedDuringItsRemovalsInstallsTheAddedFeatureAfterTheRestart) {
+    const std::string folder = test::MakeTempFolder();
+    test::WriteProjectFolder(folder,
+                             {{"project.xml", SwitchingProduct(LogoffApp("before_uninstall", "first") +
+                                                                   MarkApp("before_uninstall", "second") +
+                                                                   MarkApp("after_uninstall", "third"),
+                                                               MarkApp("before_install", "fourth"))},
+                              {"files/Core/Core.txt", "core"},
+                              {"files/Old/Old.txt", "old"},
+                              {"files/New/New.txt", "new"}});
+    fs::create_directories(folder + "/plugins/0");
+    fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
+    BuildOn(machine, folder);
+    test::RemoveTree(folder);
+    fs::copy_file(machine.HostPath("Setup/setup.exe"), reference.HostPath("Setup/setup.exe"),
+                  fs::copy_options::overwrite_existing);
+    const std::string logoff = test::ReadHostFile(machine.HostPath("Tools/logoff.sh"));
+    // On the reference the first program only marks, so its run is never interrupted.
+    test::WriteHostFile(reference.HostPath("Tools/logoff.sh"), "#!/bin/sh\necho \"$3\" >> \"$2\"\n");
+    const auto run = [&](const test::TempMachine& on, const std::string& choice, const Lines& switches) {
+        test::WriteHostFile(Outside(on, "recorder.script"), "* EV_SHOWDIALOGS commands\n");
+        test::WriteHostFile(Outside(on, "recorder.commands"), choice);
+        return test::RunProgram(on.HostPath("Setup/setup.exe"), switches, Environment(on));
+    };
+    const std::string install = "CM_SETFEATURESTATE s:New i:0\n";
+    const std::string addRemove = "CM_SETFEATURESTATE s:Old i:0\nCM_SETFEATURESTATE s:New i:1\n";
+    for (const test::TempMachine* on : {&reference, &machine})
+        ASSERT_EQ(run(*on, install, {"-s"}).exitCode, 0);
+    ASSERT_EQ(run(reference, addRemove, {"-c", "-s"}).exitCode, 0);
+    test::WriteHostFile(reference.HostPath("Tools/logoff.sh"), logoff);
+    EXPECT_EQ(Marks(), "first\nsecond\nthird\nfourth\n");
+    fs::remove(Outside(machine, "marks.txt"));
+
+    auto result = run(machine, addRemove, {"-c", "-s"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Marks(), "first\n");
+    EXPECT_TRUE(platform::RestartRequested());
+    EXPECT_FALSE(RunOnceCommand().empty());
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Switch/New.txt")));
+
+    result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(Marks(), "first\nsecond\nthird\nfourth\n") << "the interrupted program is not run again";
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Switch/Old.txt")));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Switch/New.txt")), "new");
+    EXPECT_EQ(TempEntries(), Lines{});
+    EXPECT_EQ(test::SnapshotDifference(Snapshot(reference), Snapshot(machine)), "");
+}
+
 } // namespace
 } // namespace tw::e2e

@@ -313,9 +313,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The distinct entries of an installation log, each as "[section] key=value", sorted: the order in which the
-// runs wrote them means nothing, and a repair appends the lines of the append-mode sections ("CopyFiles",
-// "CreateDirs") once more.
+// The entries of an installation log, each as "[section] key=value", sorted: the order in which the runs
+// wrote them means nothing, but an entry listed twice would be removed, or counted, twice.
 Lines LogEntries(const std::string& text) {
     Lines entries;
     std::istringstream in(text);
@@ -329,7 +328,6 @@ Lines LogEntries(const std::string& text) {
             entries.push_back(section + " " + line);
     }
     std::sort(entries.begin(), entries.end());
-    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     return entries;
 }
 
@@ -343,10 +341,9 @@ std::string Without(const std::string& difference, const std::string& text) {
 }
 
 // Three features installed, one removed in an add/remove run, added back in another, then a repair: after
-// each run the machine holds what a fresh install of the same selection leaves on a second machine. What
-// legitimately differs: the order of the log's entries and the lines a repair appends again (the logs are
-// compared as sets of entries), and the bytes of the shell link, which records its target's file times
-// (its fields are compared instead).
+// each run the machine holds what a fresh install of the same selection leaves on a second machine, and its
+// log lists the same entries, each as often. What legitimately differs: the order of the log's entries, and
+// the bytes of the shell link, which records its target's file times (its fields are compared instead).
 TEST_F(ProductLife, AddRemoveAndRepairLeaveWhatAFreshInstallOfTheSelectionLeaves) {
     Build(FeaturesProject(), kFeatureFiles);
     const std::string log = "Program Files/Korvane/Demo/install.log";

@@ -350,7 +350,7 @@ TEST_F(InstallLogTest, TheActionsWriteTheirSectionsByteForByte) {
     font.FileName = "C:\\Windows\\Fonts\\s.ttf";
     font.FontName = "Sans (TrueType)";
     font.Flags = {project::reg_font};
-    actions.AddAction<TInstallFile>("core").FileName = "C:\\App\\a.dll"; // installed twice: listed twice
+    actions.AddAction<TInstallFile>("core").FileName = "C:\\App\\a.dll"; // installed twice: listed once
     actions.AddAction<TInstallFile>("core").Log = false;
     auto& reg = actions.AddAction<TInstallReg>("");
     reg.Key = "HKLM\\Software\\App";
@@ -375,16 +375,49 @@ TEST_F(InstallLogTest, TheActionsWriteTheirSectionsByteForByte) {
     EXPECT_EQ(system::ReadWholeFile("C:\\App\\install.log"),
               "[Strings]\r\nAppID=Demo\r\n\r\n"
               "[InstalledFeature]\r\nMain=\r\n\r\n"
-              "[core.CopyFiles]\r\nC:\\App\\a.dll=\r\nC:\\App\\a.dll=\r\n\r\n"
+              "[core.CopyFiles]\r\nC:\\App\\a.dll=\r\n\r\n"
               "[core.RegServers]\r\nC:\\App\\a.dll=\r\n\r\n"
               "[CopyFiles]\r\nC:\\Windows\\Fonts\\s.ttf=\r\n\r\n"
               "[RegFonts]\r\nSans (TrueType)=C:\\Windows\\Fonts\\s.ttf\r\n\r\n"
               "[.AddReg]\r\nHKLM\\Software\\App\\'Name'=\r\n\r\n"
               "[core.AddIni]\r\n'C:\\App\\a.ini','S','K'=\r\n\r\n"
               "[core.Shortcuts]\r\nC:\\Menu\\App.lnk=\r\n\r\n"
-              "[core.CreateDirs]\r\nC:\\App=\r\nC:\\App=\r\n\r\n"
+              "[core.CreateDirs]\r\nC:\\App=\r\n\r\n"
               "[core.CreateKeys]\r\nHKLM\\Software\\App=\r\n\r\n"
               "[EnvVars]\r\nPATH=1,C:\\App\r\nHOME=0,\r\n\r\n");
+}
+
+// A repair writes the entries of the same items once more: the log it leaves is the one it found. In an
+// append-mode section a key with another value is a line of its own, and keys compare ignoring case.
+TEST_F(InstallLogTest, AppendModeSectionsTakeEachLineOnce) {
+    EnableLog();
+    actions.AddAction<TInstallFile>("core").FileName = "C:\\App\\a.dll";
+    actions.AddAction<TInstallFolder>("core").Folder = "C:\\App";
+    actions.WriteLog();
+    system::FlushIniFiles();
+    const std::string installed = system::ReadWholeFile("C:\\App\\install.log");
+    actions.WriteLog();
+    system::FlushIniFiles();
+    EXPECT_EQ(system::ReadWholeFile("C:\\App\\install.log"), installed);
+
+    const struct {
+        const char* key;
+        const char* value;
+        const char* lines;
+    } cases[] = {
+        {"C:\\APP\\A.DLL", "", "C:\\App\\a.dll=\r\n"},
+        {"C:\\App\\a.dll", "x", "C:\\App\\a.dll=\r\nC:\\App\\a.dll=x\r\n"},
+        {"C:\\App\\a.dll", "x", "C:\\App\\a.dll=\r\nC:\\App\\a.dll=x\r\n"},
+        {"C:\\App\\a.dll", "", "C:\\App\\a.dll=\r\nC:\\App\\a.dll=x\r\n"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.key) + "=" + each.value);
+        EXPECT_TRUE(AppendLogValue("core.CopyFiles", each.key, each.value));
+        system::FlushIniFiles();
+        const std::string log = system::ReadWholeFile("C:\\App\\install.log");
+        EXPECT_NE(log.find(std::string("[core.CopyFiles]\r\n") + each.lines + "\r\n"), std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(InstallLogTest, NothingIsWrittenWhileLoggingIsNotPossible) {

@@ -181,5 +181,34 @@ TEST_F(UninstallDataTest, SharedComponentsAndFilesAndTheRollback) {
     EXPECT_EQ(system::ReadWholeFile(kLog), log);
 }
 
+// Repairs made before they stopped appending their entries again left logs that list a line more than once.
+// Every item of such a log is one action, counted once, and a shared file's count goes down once: the file
+// that another product still uses stays.
+TEST_F(UninstallDataTest, ALogThatListsALineTwiceRemovesEachItemOnce) {
+    const std::string counts = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs\\";
+    for (const char* file : {"C:\\App\\a.txt", "C:\\App\\lib.dll"}) system::WriteWholeFile(file, file);
+    system::WriteRegDWord(counts, "C:\\App\\lib.dll", 2);
+    WriteLog(
+        "[InstalledFeature]\r\nF1=\r\n\r\n"
+        "[A.CopyFiles]\r\nC:\\App\\a.txt=\r\nC:\\App\\lib.dll=\r\nC:\\App\\a.txt=\r\n"
+        "C:\\App\\lib.dll=\r\n\r\n"
+        "[A.SharedFiles]\r\nC:\\App\\lib.dll=\r\n\r\n"
+        "[A.CreateDirs]\r\nC:\\App=\r\nC:\\App=\r\n\r\n"
+        "[A.RunApp]\r\n'C:\\App\\clean.exe','','',1,'',1,0=\r\n'C:\\App\\clean.exe','','',1,'',1,0=\r\n\r\n");
+    BuildUninstallData(data, kLog, database);
+    EXPECT_EQ(Describe(),
+              (Lines{"F1/A: TUninstallRunApp 60000 'C:\\App\\clean.exe','','',1,'',1,0",
+                     "F1/A: TUninstallFolder 6001 C:\\App", "F1/A: TUninstallFile 5000 C:\\App\\lib.dll",
+                     "F1/A: TUninstallFile 5000 C:\\App\\a.txt"}));
+    EXPECT_EQ(CountUninstallActions(data), 4);
+
+    RecordingHost host(events);
+    TUninstallRun removal(data, database, actions, host);
+    EXPECT_TRUE(removal.RemoveFeatureNow("F1"));
+    EXPECT_FALSE(platform::FileExists("C:\\App\\a.txt"));
+    EXPECT_TRUE(platform::FileExists("C:\\App\\lib.dll"));
+    EXPECT_EQ(system::ReadRegDWord(counts, "C:\\App\\lib.dll", 0), 1u);
+}
+
 } // namespace
 } // namespace tw::install
