@@ -35,7 +35,6 @@ using project::GetVariable;
 using project::GetVariableBool;
 using project::GetVariableInt;
 
-constexpr const char* kUninstallRoot = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr int kItemKindApplications = 6;
 
 std::string FolderOf(const std::string& path) {
@@ -184,12 +183,8 @@ private:
 
     // Step 16: the choices of an earlier installation, and the product's key that holds them.
     void LoadSilentSettings(const std::string& appID) {
-        state_.UninstallKey = std::string("HKLM") + kUninstallRoot + appID;
-        std::string file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
-        if (file.empty()) {
-            state_.UninstallKey = std::string("HKCU") + kUninstallRoot + appID;
-            file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
-        }
+        state_.UninstallKey = project::ProductKey(appID);
+        const std::string file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
         if (!file.empty()) state_.SilentSettings.LoadFromFile(file, project::TtwSilentSettings::RootElement);
     }
 
