@@ -11,7 +11,7 @@
 #include "package/Packages.h"
 #include "package/UnpackModule.h"
 #include "project/LanguageTables.h"
-#include "project/PredefinedVariables.h"
+#include "project/StartVariables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvUtils.h"
@@ -58,11 +58,11 @@ TtwEngineServices DefaultEngineServices() {
         return state && package::WriteMaintenanceCopy(state->ExeName, path);
     };
     services.ReadDatabaseFile = [](const std::string& path) { return package::DecryptDatabaseFile(path); };
-    services.ComputePredefinedVariables = [] {
+    services.DefineStartVariables = [] {
         TtwRunState* state = CurrentRunState();
         if (!state) return;
-        const project::TtwMaintenanceFlags flags =
-            project::DefinePredefinedVariables(state->Database, {state->ExeName, state->Arguments});
+        const project::TtwMaintenanceFlags flags = project::DefineStartVariables(
+            state->Database, {state->ExeName, state->Arguments}, !state->Resuming);
         state->AllowAddRemove = flags.AllowAddRemove;
         state->AllowRepair = flags.AllowRepair;
     };

@@ -30,7 +30,8 @@ struct TtwEngineServices {
     // The text of an enciphered database file ("maindb", "packagedb").
     std::function<std::string(const std::string& path)> ReadDatabaseFile;
 
-    std::function<void()> ComputePredefinedVariables;
+    // The variables at the start of the run: a fresh run's overrides, then the predefined variables.
+    std::function<void()> DefineStartVariables;
     // Switches the language; false when the project has no table of its own for it.
     std::function<bool(const std::string& lngID)> SetLanguage;
     // The initial selection: install type (the silent settings' first) or features; and a resumed run's.

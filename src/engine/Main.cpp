@@ -19,6 +19,7 @@
 #include "project/LanguageTables.h"
 #include "project/ParseText.h"
 #include "project/PredefinedVariables.h"
+#include "project/StartVariables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
@@ -35,7 +36,6 @@ using project::GetVariable;
 using project::GetVariableBool;
 using project::GetVariableInt;
 
-constexpr const char* kUninstallRoot = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr int kItemKindApplications = 6;
 
 std::string FolderOf(const std::string& path) {
@@ -56,7 +56,7 @@ void ShowErrorBox(const std::string& text) {
 // The value of a "-name:VALUE" switch: quoted values lose their quotes (doubled quotes stand for one).
 bool SwitchValue(const std::vector<std::string>& arguments, std::string_view name, std::string& value) {
     for (const std::string& argument : arguments)
-        if (IsSwitch(argument, name, &value)) {
+        if (project::IsSwitch(argument, name, &value)) {
             value = system::Dequote(value);
             return true;
         }
@@ -184,12 +184,8 @@ private:
 
     // Step 16: the choices of an earlier installation, and the product's key that holds them.
     void LoadSilentSettings(const std::string& appID) {
-        state_.UninstallKey = std::string("HKLM") + kUninstallRoot + appID;
-        std::string file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
-        if (file.empty()) {
-            state_.UninstallKey = std::string("HKCU") + kUninstallRoot + appID;
-            file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
-        }
+        state_.UninstallKey = project::ProductKey(appID);
+        const std::string file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
         if (!file.empty()) state_.SilentSettings.LoadFromFile(file, project::TtwSilentSettings::RootElement);
     }
 
@@ -293,13 +289,9 @@ private:
 
     // Steps 9 to 47; returning ends the run.
     void Steps() {
-        if (Fresh()) {
-            if (!PrepareMainPackage()) return;
-            ApplyVariableOverrides(state_, false);
-            database_.RebootOnFinish = GetVariableBool(&database_, "Reboot", false);
-        }
-        state_.Services.ComputePredefinedVariables();
-        project::SetVariable(&database_, "Reboot", "0");
+        if (Fresh() && !PrepareMainPackage()) return;
+        // Steps 13 to 15: a fresh run's overrides and RebootOnFinish, then the predefined variables.
+        state_.Services.DefineStartVariables();
         std::string appID = GetVariable(&database_, "AppID", "App");
         if (appID.empty()) appID = "App";
         ComputeLogFileName();
@@ -362,7 +354,7 @@ private:
         // The language goes into the installation log with the run's first entries (RunInstallation), so a
         // run that ends before it installs anything writes no log.
         if (state_.RepairMode) {
-            ApplyVariableOverrides(state_, true);
+            project::ApplyVariableOverrides(database_, state_.Arguments, &state_.SilentSettings);
             if (GetVariableInt(&database_, "SilentMode", 0) == 0)
                 project::SetVariableInt(&database_, "SilentMode", 2);
             database_.InstallTypes->Current =

@@ -4,6 +4,7 @@
 #include "engine/RunState.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
+#include "project/PredefinedVariables.h"
 #include "project/Variables.h"
 #include "system/nvRegIni.h"
 #include "system/nvStrUtils.h"
@@ -97,6 +98,18 @@ private:
     std::string key_;
 };
 
+// The key of a product registered already, so that a new registration replaces the old one instead of
+// adding a second; a first registration goes to HKLM. Without the rights to write there, the product is
+// registered for the user. The key returned exists and takes values.
+std::string RegistrationKey(TtwRunState& state, const std::string& appID) {
+    const std::string registered = project::ProductKey(appID);
+    const std::string key = system::RegKeyExists(registered) ? registered : UninstallKeyUnder("HKLM", appID);
+    if (TRegistration(state, key).Probe()) return key;
+    const std::string userKey = UninstallKeyUnder("HKCU", appID);
+    TRegistration(state, userKey).Probe();
+    return userKey;
+}
+
 // The variables whose condition holds, the install type and the selected features, each feature also
 // listed in the installation log.
 void FillSilentSettings(TtwRunState& state) {
@@ -138,10 +151,7 @@ void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir)
     project::TtwMainDatabase& database = state.Database;
     std::string appID = GetVariable(&database, "AppID", "App");
     if (appID.empty()) appID = "App";
-    // Without the rights to write HKLM, the product is registered for the user.
-    const bool machineWide = TRegistration(state, UninstallKeyUnder("HKLM", appID)).Probe();
-    TRegistration key(state, UninstallKeyUnder(machineWide ? "HKLM" : "HKCU", appID));
-    if (!machineWide) key.Probe();
+    TRegistration key(state, RegistrationKey(state, appID));
     state.UninstallKey = key.Key();
     const std::string command = "\"" + uninstallDir + "Uninstall.exe\" \"" + state.LogFileName + "\"";
     const TMaintenanceValue values[] = {

@@ -147,7 +147,7 @@ void AddResumeServices(TtwEngineServices& services) {
     };
     // The predefined variables are computed again, but the source stays the folder the setup was started
     // from, not the folder of the engine copy.
-    services.ComputePredefinedVariables = [compute = services.ComputePredefinedVariables] {
+    services.DefineStartVariables = [compute = services.DefineStartVariables] {
         TtwRunState* state = CurrentRunState();
         const project::TtwVariable* saved =
             state && state->Resuming ? state->Database.Variables->FindVariable("SourcePath") : nullptr;

@@ -1,5 +1,5 @@
-// Variable overrides, the language, the initial selection, the run mode, the hand-over of maintenance runs,
-// the requirements and the choice of components.
+// The language, the initial selection, the run mode, the hand-over of maintenance runs, the requirements
+// and the choice of components.
 #include "engine/RunConfiguration.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "platform/TrimText.h"
 #include "project/LanguageTables.h"
 #include "project/ParseText.h"
+#include "project/PredefinedVariables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
@@ -99,34 +100,6 @@ void Mark(project::TtwComponent& component) {
 
 } // namespace
 
-bool IsSwitch(std::string_view argument, std::string_view name, std::string* value) {
-    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/')) return false;
-    const std::string_view text = argument.substr(1);
-    if (name.ends_with('*')) {
-        const std::string_view prefix = name.substr(0, name.size() - 1);
-        if (text.size() < prefix.size() || !SameText(text.substr(0, prefix.size()), prefix)) return false;
-        if (value) *value = std::string(text.substr(prefix.size()));
-        return true;
-    }
-    return SameText(text, name);
-}
-
-void ApplyVariableOverrides(TtwRunState& state, bool withSilentSettings) {
-    project::TtwPackages& packages = *state.Database.Packages;
-    if (packages.Count() > 0 && packages[0].EmbeddedVariables)
-        project::ImportVariables(state.Database, *packages[0].EmbeddedVariables);
-    if (withSilentSettings) project::ImportVariables(state.Database, *state.SilentSettings.Variables);
-    for (const std::string& argument : state.Arguments) {
-        std::string setting;
-        if (!IsSwitch(argument, "var:*", &setting)) continue;
-        const auto equals = setting.find('=');
-        const std::string name = setting.substr(0, equals);
-        if (name.empty()) continue;
-        project::SetVariable(&state.Database, name,
-                             equals == std::string::npos ? "" : setting.substr(equals + 1));
-    }
-}
-
 bool ChooseLanguage(TtwRunState& state) {
     state.LanguageList = project::ChooseLanguage(state.Database);
     if (!state.LanguageList.empty() || !GetVariable(&state.Database, "LangID", "").empty()) return true;
@@ -188,7 +161,7 @@ void DelegateMaintenance(TtwRunState& state) {
         info.parameters = state.RepairMode ? "-r" : "-c";
         // A silent maintenance run stays silent in the setup it is handed to.
         if (std::any_of(state.Arguments.begin(), state.Arguments.end(),
-                        [](const std::string& argument) { return IsSwitch(argument, "s"); }))
+                        [](const std::string& argument) { return project::IsSwitch(argument, "s"); }))
             info.parameters += " -s";
         info.show = 5; // SW_SHOW
         platform::ShellExecuteEx(info);

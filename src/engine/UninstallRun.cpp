@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "engine/InstallRun.h"
-#include "engine/RunConfiguration.h"
 #include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "install/Uninstall.h"
 #include "platform/MessageQueue.h"
 #include "platform/Process.h"
+#include "project/PredefinedVariables.h"
 #include "project/Variables.h"
 #include "system/nvIniFile.h"
 #include "system/nvUtils.h"
@@ -58,7 +58,7 @@ install::TUninstallRun MakeRun(TtwRunState& state, install::TUninstallHost& host
     run.RunningProgram = state.ExeName;
     run.Resumed =
         std::any_of(state.Arguments.begin(), state.Arguments.end(),
-                    [](const std::string& argument) { return IsSwitch(argument, "resume:*", nullptr); });
+                    [](const std::string& argument) { return project::IsSwitch(argument, "resume:*"); });
     run.SilentSettings = &state.SilentSettings;
     return run;
 }

@@ -1,6 +1,7 @@
 // The predefined variables, each read from the machine where Windows keeps it.
 #include "project/PredefinedVariables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -119,12 +120,22 @@ std::string ProductKey(TtwMainDatabase& database) {
     return ProductKey(GetVariable(&database, "AppID", "App"));
 }
 
+bool IsSwitch(std::string_view argument, std::string_view name, std::string* value) {
+    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/')) return false;
+    const std::string_view text = argument.substr(1);
+    if (name.ends_with('*')) {
+        const std::string_view prefix = name.substr(0, name.size() - 1);
+        if (text.size() < prefix.size() || !SameText(text.substr(0, prefix.size()), prefix)) return false;
+        if (value) *value = std::string(text.substr(prefix.size()));
+        return true;
+    }
+    return SameText(text, name);
+}
+
 bool HasSwitch(const TtwStartCommand& command, char letter) {
-    for (const std::string& param : command.Params)
-        if (param.size() == 2 && (param[0] == '-' || param[0] == '/') &&
-            AsciiUpper(param[1]) == AsciiUpper(letter))
-            return true;
-    return false;
+    const std::string_view name(&letter, 1);
+    return std::any_of(command.Params.begin(), command.Params.end(),
+                       [name](const std::string& param) { return IsSwitch(param, name); });
 }
 
 std::string JoinParams(const std::vector<std::string>& params) {

@@ -22,13 +22,16 @@ struct TtwMaintenanceFlags {
     bool AllowRepair = true;
 };
 
-// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): the first of the HKLM key
-// holding the value SilentSettings, the HKCU key holding it, the HKLM key, the HKCU key. The versions, the
-// location, the silent settings and the maintenance of a product all come from this one key. An empty AppID
-// means "App".
+// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): the first of the HKLM
+// key holding the value SilentSettings, the HKCU key holding it, the HKLM key, the HKCU key. The versions,
+// the location, the silent settings and the maintenance of a product all come from this one key. An empty
+// AppID means "App".
 std::string ProductKey(std::string_view appID);
 // The same for the database's AppID.
 std::string ProductKey(TtwMainDatabase& database);
+// Whether a command-line argument is the switch `name` ("-name" or "/name", ignoring case; "*" at the end
+// of `name` matches any rest). The value after the switch name is left in `value`.
+bool IsSwitch(std::string_view argument, std::string_view name, std::string* value = nullptr);
 // Whether the switch (a parameter "-x" or "/x", any case) is on the command line.
 bool HasSwitch(const TtwStartCommand& command, char letter);
 // The parameters joined by one blank, each that holds a blank in double quotes.

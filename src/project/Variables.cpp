@@ -148,9 +148,13 @@ void SetPredefinedPath(TtwContext context, std::string_view name, std::string_vi
     SetPredefined(context, name, TrimPath(path));
 }
 
-void ImportVariables(TtwMainDatabase& database, const TtwVariables& list) {
-    for (int i = 0; i < list.Count(); ++i)
-        if (list[i].IsEnabled()) SetVariable(&database, list[i].Name, list[i].Value);
+void ImportVariables(TtwMainDatabase& database, const TtwVariables& list,
+                     std::vector<std::string>* setOrder) {
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!list[i].IsEnabled()) continue;
+        SetVariable(&database, list[i].Name, list[i].Value);
+        if (setOrder) setOrder->push_back(list[i].Name);
+    }
 }
 
 } // namespace tw::project

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "project/TWConditions.h"
 
@@ -41,8 +42,10 @@ void SetVariablePath(TtwContext context, std::string_view name, std::string_view
 // As SetVariable on the main database, marking the variable so that it is never saved.
 void SetPredefined(TtwContext context, std::string_view name, std::string_view value);
 void SetPredefinedPath(TtwContext context, std::string_view name, std::string_view path);
-// SetVariable on the main database for every item of the list whose condition holds.
-void ImportVariables(TtwMainDatabase& database, const TtwVariables& list);
+// SetVariable on the main database for every item of the list whose condition holds; `setOrder`, when
+// given, receives each name as it is set.
+void ImportVariables(TtwMainDatabase& database, const TtwVariables& list,
+                     std::vector<std::string>* setOrder = nullptr);
 
 // A decimal integer ("$" introduces a hexadecimal one); false when the text is none or out of range.
 bool TryReadInteger(std::string_view text, int32_t& value);

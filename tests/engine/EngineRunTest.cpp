@@ -449,6 +449,71 @@ TEST_F(EngineRun, AMaintenanceRunFromTheInstalledCopyIsHandedToTheOriginalSetup)
     EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
 }
 
+// A product registered under HKLM without silent settings (by an older version, by hand or by another
+// tool) is maintained through that key: run as the maintenance copy the key names, a repair is handed to
+// the setup file the key names too.
+TEST_F(EngineRun, AProductRegisteredWithoutSilentSettingsIsMaintainedThroughItsKey) {
+    ProjectFiles files;
+    files.variables += "<var name='AppVersion' value='1.0'/>";
+    Write(files);
+    const std::string key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+    system::WriteRegString(key, "DisplayVersion", "1.0");
+    system::WriteRegString(key, "InstallLocation", "C:\\Apps\\Demo");
+    system::WriteRegString(key, "UninstallString",
+                           "\"C:\\Setup\\setup.exe\" \"C:\\Apps\\Demo\\install.log\"");
+    system::WriteRegString(key, "InstallSourceFile", "C:\\Source\\setup.exe");
+    EXPECT_EQ(Run({"-r"}), 0);
+    EXPECT_EQ(Events(), Join(kStart, {"Recorder 17 EV_GETPACKAGE s:\"setup.exe\" s:\"C:\\Source\\\"",
+                                      "Recorder 21 EV_ABORTINSTALL", "Recorder 2 EV_UNLOAD"}))
+        << "the setup file is looked for, and nothing repaired here";
+    EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
+}
+
+// A product registered already is registered again in the key it was found in, never in a second one; a
+// new product goes to HKLM.
+TEST_F(EngineRun, ARegistrationReplacesTheProductsOwnKey) {
+    enum Registered { kMissing, kPlain, kWithSilentSettings };
+    const std::string key = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
+    const struct {
+        const char* name;
+        Registered machine, user;
+        const char* registeredIn;
+    } cases[] = {
+        {"a new product", kMissing, kMissing, "HKLM"},
+        {"registered for the user", kMissing, kPlain, "HKCU"},
+        {"HKCU with silent settings, HKLM without", kPlain, kWithSilentSettings, "HKCU"},
+        {"HKLM without silent settings", kPlain, kMissing, "HKLM"},
+        {"HKLM with silent settings, HKCU without", kWithSilentSettings, kPlain, "HKLM"},
+    };
+    ProjectFiles files;
+    files.variables += "<var name='AppVersion' value='2.0'/><var name='Uninstall' value='1'/>";
+    Write(files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [root, registered] : {std::pair{"HKLM", c.machine}, std::pair{"HKCU", c.user}}) {
+            system::RegDeleteKeyPath(root + key, true);
+            if (registered == kMissing) continue;
+            system::WriteRegString(root + key, "DisplayVersion", "1.0");
+            if (registered == kWithSilentSettings)
+                system::WriteRegString(root + key, "SilentSettings", "C:\\Old\\install.sss");
+        }
+        EXPECT_EQ(Run(), 0);
+        for (const auto& [root, registered] : {std::pair{"HKLM", c.machine}, std::pair{"HKCU", c.user}}) {
+            SCOPED_TRACE(root);
+            const bool chosen = root == std::string(c.registeredIn);
+            EXPECT_EQ(system::RegKeyExists(root + key), chosen || registered != kMissing);
+            if (!chosen && registered == kMissing) continue;
+            EXPECT_EQ(system::ReadRegString(root + key, "DisplayVersion", ""), chosen ? "2.0" : "1.0");
+            EXPECT_EQ(system::ReadRegString(root + key, "SilentSettings", ""),
+                      chosen                              ? "C:\\Program Files\\Demo\\install.sss"
+                      : registered == kWithSilentSettings ? "C:\\Old\\install.sss"
+                                                          : "");
+        }
+        system::FlushIniFiles();
+        test::RemoveTree(machine.HostPath("Program Files/Demo"));
+    }
+}
+
 // A failed removal is rolled back unless the project disabled the rollback; then what was removed stays
 // removed and the user is told so, but only by runs that removed something.
 TEST_F(EngineRun, AFailedRemovalWithTheRollbackDisabled) {

@@ -89,7 +89,7 @@ TEST_F(Resume, TheStateRoundTripsWithoutThePassword) {
     // The predefined variables are computed again, but the source stays the one the setup started from.
     resumed.Resuming = true;
     resumed.ExeName = "C:\\Temp\\tw1234.exe";
-    resumed.Services.ComputePredefinedVariables();
+    resumed.Services.DefineStartVariables();
     EXPECT_EQ(project::GetVariable(&resumed.Database, "SourcePath", ""), "C:\\Setup");
 }
 

@@ -142,11 +142,11 @@ TEST_F(Predefined, InstalledProductAndTheMaintenanceSwitches) {
 
 TEST_F(Predefined, VersionsAndSilentSettingsComeFromTheSameKey) {
     Install("HKLM", "1.0", false);
-    Install("HKCU", "2.0", false);
+    Install("HKCU", "2.0", true);
     Load("<var name=\"AppID\" value=\"Demo\"/><var name=\"AppVersion\" value=\"2.0\"/>");
     Define();
     EXPECT_EQ(Var("AppInstalled"), "1");
-    EXPECT_EQ(Var("InstalledAppVersion"), "2.0") << "HKLM holds no silent settings";
+    EXPECT_EQ(Var("InstalledAppVersion"), "2.0") << "HKLM holds no silent settings, HKCU does";
     EXPECT_EQ(Var("InstallMode"), "2");
 
     Install("HKLM", "1.0", true);
@@ -157,6 +157,99 @@ TEST_F(Predefined, VersionsAndSilentSettingsComeFromTheSameKey) {
     EXPECT_EQ(Var("InstallMode"), "0");
     TtwStartCommand fromInstalled{"C:\\Apps\\Demo\\setup.exe", {}};
     EXPECT_TRUE(IsRunningFromInstalledPath(database, fromInstalled));
+}
+
+// What a registration under Uninstall holds; each root has values of its own, so a variable shows which key
+// it came from.
+enum class Registered { Missing, Empty, Plain, WithSilentSettings, OnlySilentSettings, OnlyVersion };
+const char* const kMachineFolder = "C:\\Machine\\Demo";
+const char* const kUserFolder = "C:\\User\\Demo";
+
+void Register(const std::string& root, Registered what) {
+    using R = Registered;
+    const std::string key = root + kProductKey;
+    const bool machine = root == "HKLM";
+    if (what == R::Missing) return;
+    const system::RegPath path = system::ParseRegPath(key);
+    platform::RegCreateKey(path.root, path.subKey);
+    if (what == R::Plain || what == R::WithSilentSettings || what == R::OnlyVersion)
+        system::WriteRegString(key, "DisplayVersion", machine ? "1.0" : "2.0");
+    if (what == R::Plain || what == R::WithSilentSettings)
+        system::WriteRegString(key, "InstallLocation", machine ? kMachineFolder : kUserFolder);
+    if (what == R::WithSilentSettings || what == R::OnlySilentSettings)
+        system::WriteRegString(key, "SilentSettings", "C:\\Apps\\Demo\\install.sss");
+}
+
+// The product's key is the first of: HKLM holding SilentSettings, HKCU holding it, HKLM, HKCU. Whether the
+// product counts as installed asks for either key; everything else about it comes from that one key.
+TEST_F(Predefined, TheProductsKeyDecidesTheInstalledState) {
+    using R = Registered;
+    struct Given {
+        Registered machine, user;
+        const char* appVersion;
+        std::vector<std::string> params;
+    };
+    struct Seen {
+        const char *root, *installed, *version, *path, *installPath, *installMode, *maintenanceMode;
+    };
+    const char* const windows = "C:\\WINDOWS";
+    const struct {
+        const char* name;
+        Given given;
+        Seen seen;
+    } cases[] = {
+        {"nothing registered",
+         {R::Missing, R::Missing, "1.0", {"/c"}},
+         {"HKCU", "0", "", "", windows, "0", "0"}},
+        {"HKLM alone, without silent settings",
+         {R::Plain, R::Missing, "1.0", {"/r"}},
+         {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "2", "2"}},
+        {"HKCU alone, without silent settings",
+         {R::Missing, R::Plain, "2.0", {"/c"}},
+         {"HKCU", "1", "2.0", kUserFolder, kUserFolder, "2", "1"}},
+        {"both with silent settings",
+         {R::WithSilentSettings, R::WithSilentSettings, "1.0", {"/c"}},
+         {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "2", "1"}},
+        {"HKLM with silent settings, HKCU without",
+         {R::WithSilentSettings, R::Plain, "1.0", {"/r", "/c"}},
+         {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "2", "1"}},
+        {"HKCU with silent settings, HKLM without",
+         {R::Plain, R::WithSilentSettings, "2.0", {"/r"}},
+         {"HKCU", "1", "2.0", kUserFolder, kUserFolder, "2", "2"}},
+        {"neither with silent settings: HKLM's, an older version",
+         {R::Plain, R::Plain, "2.0", {"/c"}},
+         {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "0", "0"}},
+        {"HKLM holding only silent settings",
+         {R::OnlySilentSettings, R::Plain, "1.0", {"/c"}},
+         {"HKLM", "1", "", "", windows, "0", "0"}},
+        {"HKLM holding only a version",
+         {R::OnlyVersion, R::Missing, "1.0", {"/r"}},
+         {"HKLM", "1", "1.0", "", windows, "2", "2"}},
+        {"an empty HKLM key before HKCU's values",
+         {R::Empty, R::Plain, "2.0", {"/c"}},
+         {"HKLM", "1", "", "", windows, "0", "0"}},
+        {"an empty HKCU key",
+         {R::Missing, R::Empty, "1.0", {"/c"}},
+         {"HKCU", "1", "", "", windows, "0", "0"}},
+    };
+    for (const auto& [name, given, seen] : cases) {
+        SCOPED_TRACE(name);
+        test::TempMachine fresh;
+        Register("HKLM", given.machine);
+        Register("HKCU", given.user);
+        Load("<var name=\"AppID\" value=\"Demo\"/><var name=\"AppVersion\" value=\"" +
+             std::string(given.appVersion) + "\"/>");
+        Define(given.params);
+        EXPECT_EQ(ProductKey("Demo"), seen.root + kProductKey);
+        EXPECT_EQ(ProductKey(database), seen.root + kProductKey);
+        const Expected expected[] = {
+            {"AppInstalled", seen.installed},  {"InstalledAppVersion", seen.version},
+            {"InstalledAppPath", seen.path},   {"InstallPath", seen.installPath},
+            {"InstallMode", seen.installMode}, {"MaintenanceMode", seen.maintenanceMode},
+        };
+        for (const auto& e : expected) EXPECT_EQ(Var(e.name), e.value) << e.name;
+        database.ResetAll();
+    }
 }
 
 TEST_F(Predefined, TheMachinesLocalesDecideLanguagesAndCharsets) {

@@ -90,6 +90,38 @@ TEST_F(SelectionCommandsTest, VarsComputesThemOnTheMachine) {
     EXPECT_NE(elsewhere.out.find("\nSourcePath=D:\\x\n"), std::string::npos);
 }
 
+// The switches -var:NAME=VALUE apply before anything is computed, as in a setup: on a machine where only
+// Beta is installed, the AppID given there shows Beta's installed state, and the AppVersion and SilentMode
+// given there decide the mode.
+TEST_F(SelectionCommandsTest, VarsAppliesTheVariableSwitchesFirst) {
+    const std::string beta = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Beta";
+    ASSERT_EQ(Run({"reg", "set", beta, "DisplayVersion", "sz", "3.0"}).exitCode, 0);
+    ASSERT_EQ(Run({"reg", "set", beta, "InstallLocation", "sz", "C:\\Beta"}).exitCode, 0);
+    const struct {
+        std::vector<std::string> switches;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{}, {"AppInstalled=0", "InstalledAppVersion=", "InstallPath=C:\\WINDOWS", "InstallMode=0"}},
+        {{"-var:AppID=Beta"},
+         {"AppID=Beta", "AppInstalled=1", "InstalledAppVersion=3.0", "InstalledAppPath=C:\\Beta",
+          "InstallPath=C:\\Beta", "InstallMode=0", "SilentMode=0"}},
+        {{"-var:AppID=Beta", "/var:AppVersion=3.0", "-var:SilentMode=2", "-r"},
+         {"AppVersion=3.0", "InstallMode=2", "MaintenanceMode=2", "SilentMode=2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"vars", "--project", project_, "--"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        ToolResult vars = Run(arguments);
+        ASSERT_EQ(vars.exitCode, 0) << vars.err;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(("\n" + vars.out).find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                                     << vars.out;
+        if (!c.switches.empty()) {
+            EXPECT_EQ(vars.out.find("AppID=Beta\n"), 0u) << "the overrides come first";
+        }
+    }
+}
+
 TEST_F(SelectionCommandsTest, VarsTakesFileArgumentsByTheSharedRule) {
     // A host path inside a drive folder names that file on the machine; the project may lie on the machine.
     WriteHostFile(machine_ + "/drive_c/Media/project.xml", kProject);

@@ -1,5 +1,5 @@
-// `tarnwick features`, `tarnwick vars` and `tarnwick lang`: a project's feature selection, its predefined
-// variables on the current machine, and its language strings, as the engine computes them.
+// `tarnwick features`, `tarnwick vars` and `tarnwick lang`: a project's feature selection, its variables at
+// the start of a run on the current machine, and its language strings, as the engine computes them.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +13,7 @@
 #include "project/ParseText.h"
 #include "project/PredefinedVariables.h"
 #include "project/ProjectNotifications.h"
+#include "project/StartVariables.h"
 #include "project/TWClasses.h"
 #include "script/Evaluator.h"
 
@@ -201,7 +202,7 @@ int Vars(const Arguments& given) {
     TtwMainDatabase& database = session.Database();
     std::vector<std::string> order;
     project::UseEngineDateTimeFormats();
-    project::DefinePredefinedVariables(database, {exe, params}, &order);
+    project::DefineStartVariables(database, {exe, params}, true, &order);
     std::map<std::string, bool, TextLess> printed;
     for (const std::string& name : order)
         if (printed.emplace(name, true).second)
@@ -250,8 +251,9 @@ const Registration features{"features", "--project FILE [--type ID] [--set ID=0|
                             Features};
 const Registration vars{
     "vars", "--project FILE [--exe PATH] [-- ARGS...]",
-    "print the predefined variables a setup at PATH (default C:\\Setup\\setup.exe) started "
-    "with ARGS computes on the machine, in the order they are set",
+    "print the variables that a setup at PATH (default C:\\Setup\\setup.exe) started with ARGS "
+    "sets on the machine before it loads its plug-ins, in their order: the -var:NAME=VALUE switches of "
+    "ARGS, then the predefined variables",
     Vars};
 const Registration lang{
     "lang", "--project FILE [--language ID] NAME...",
