@@ -3,28 +3,12 @@
 
 #include <filesystem>
 
-#include "ToolRunner.h"
-#include "support/TempMachine.h"
+#include "MachineToolTest.h"
 
 namespace tw::test {
 namespace {
 
-class MachineCommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder_ = MakeTempFolder();
-        machine_ = folder_ + "/m";
-        ASSERT_EQ(RunTarnwick({"machine", "init", machine_}).exitCode, 0);
-    }
-    void TearDown() override { RemoveTree(folder_); }
-
-    ToolResult Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--machine", machine_});
-        return RunTarnwick(arguments);
-    }
-
-    std::string folder_, machine_;
-};
+class MachineCommandsTest : public MachineToolTest {};
 
 struct RoundTrip {
     const char* type;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "ToolRunner.h"
+#include "MachineToolTest.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"
 #include "support/TempMachine.h"
@@ -16,19 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProductCommandsTest : public ::testing::Test {
+class ProductCommandsTest : public MachineToolTest {
 protected:
-    void SetUp() override {
-        folder_ = MakeTempFolder();
-        machine_ = folder_ + "/m";
-        ASSERT_EQ(RunTarnwick({"machine", "init", machine_}).exitCode, 0);
-    }
-    void TearDown() override { RemoveTree(folder_); }
-
-    ToolResult Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--machine", machine_});
-        return RunTarnwick(arguments);
-    }
     // A file of drive C:, written as Windows writes it: without the host's execute bit.
     void WriteOnC(const std::string& relative, const std::string& bytes) {
         const std::string host = machine_ + "/drive_c/" + relative;
@@ -37,8 +26,6 @@ protected:
         fs::permissions(host, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::remove);
     }
-
-    std::string folder_, machine_;
 };
 
 TEST_F(ProductCommandsTest, RunStartsAProgramOfTheMachineAndExitsWithItsCode) {

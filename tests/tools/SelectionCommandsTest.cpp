@@ -1,8 +1,7 @@
 // The features, vars and lang commands as an author runs them, bad arguments included.
 #include <gtest/gtest.h>
 
-#include "ToolRunner.h"
-#include "support/TempMachine.h"
+#include "MachineToolTest.h"
 
 namespace tw::test {
 namespace {
@@ -40,23 +39,15 @@ const char* kProject = R"(<tw2project>
 </tw2project>
 )";
 
-class SelectionCommandsTest : public ::testing::Test {
+class SelectionCommandsTest : public MachineToolTest {
 protected:
     void SetUp() override {
-        folder_ = MakeTempFolder();
-        machine_ = folder_ + "/m";
+        MachineToolTest::SetUp();
         project_ = folder_ + "/project.xml";
         WriteHostFile(project_, kProject);
-        ASSERT_EQ(RunTarnwick({"machine", "init", machine_}).exitCode, 0);
-    }
-    void TearDown() override { RemoveTree(folder_); }
-
-    ToolResult Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--machine", machine_});
-        return RunTarnwick(arguments);
     }
 
-    std::string folder_, machine_, project_;
+    std::string project_;
 };
 
 TEST_F(SelectionCommandsTest, FeaturesPrintsTheTreeAndTheSize) {
