@@ -50,7 +50,7 @@ TEST(ProcessTest, JoinedWordsSplitBackAsTheyWere) {
 }
 
 class MachineProcessTest : public ::testing::Test {
-  protected:
+protected:
     void Script(const std::string& relative, const std::string& body) {
         test::WriteHostFile(machine.HostPath(relative), "#!/bin/sh\n" + body);
     }
