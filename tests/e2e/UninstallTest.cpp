@@ -618,7 +618,8 @@ TEST_F(ProductLife, DamagedLogsRemoveNothingTheyDoNotName) {
         test::WriteHostFile(other + "/victim.txt", "keep");
         fs::create_directories(other + "/folder");
         const std::string before = test::MachineSnapshot(other);
-        ASSERT_EQ(RunOnMachine("C:\\Setup\\setup.exe", {"/s"}, other).exitCode, 0);
+        const test::ProgramResult installed = RunOnMachine("C:\\Setup\\setup.exe", {"/s"}, other);
+        ASSERT_EQ(installed.exitCode, 0) << installed.err;
         const std::string log = other + "/drive_c/Program Files/Korvane/Demo/install.log";
         if (const auto damaged = c.damage(test::ReadHostFile(log)))
             test::WriteHostFile(log, *damaged);
