@@ -1,5 +1,5 @@
-// Loads any bytes as an INI file, writes a value, saves, and reloads: the class must neither crash nor lose
-// the value it wrote.
+// Loads any bytes as an INI file, reads every section and looks each of its lines up, writes a value, saves,
+// and reloads: the class must neither crash nor lose the value it wrote.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& section : sections) {
             std::vector<std::string> lines;
             file.ReadSectionValues(section, lines);
+            // The duplicate check of the log's append-mode sections reads the same index.
+            for (const auto& line : lines) {
+                const std::size_t equals = line.find('=');
+                file.HasLine(section, line.substr(0, equals),
+                             equals == std::string::npos ? std::string() : line.substr(equals + 1));
+            }
         }
         file.WriteString("Fuzz", "key", "value");
     }
