@@ -1,4 +1,4 @@
-// The per-thread last error.
+// The per-thread last error of the emulated machine.
 #include "platform/WinError.h"
 
 namespace tw::platform {

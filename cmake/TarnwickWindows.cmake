@@ -1,0 +1,18 @@
+# What the Windows build needs beyond the compilers: the libraries that scripts/build-mingw-deps builds for
+# the target (libmspack, libffi) as imported targets, and the flags of every Windows program.
+
+find_library(TW_MSPACK_LIBRARY mspack REQUIRED)
+find_path(TW_MSPACK_INCLUDE_DIR mspack.h REQUIRED)
+add_library(tw::mspack STATIC IMPORTED)
+set_target_properties(tw::mspack PROPERTIES IMPORTED_LOCATION ${TW_MSPACK_LIBRARY}
+                                            INTERFACE_INCLUDE_DIRECTORIES ${TW_MSPACK_INCLUDE_DIR})
+
+find_library(TW_FFI_LIBRARY ffi REQUIRED)
+find_path(TW_FFI_INCLUDE_DIR ffi.h REQUIRED)
+add_library(tw::ffi STATIC IMPORTED)
+set_target_properties(tw::ffi PROPERTIES IMPORTED_LOCATION ${TW_FFI_LIBRARY}
+                                         INTERFACE_INCLUDE_DIRECTORIES ${TW_FFI_INCLUDE_DIR}
+                                         INTERFACE_COMPILE_DEFINITIONS FFI_STATIC_BUILD)
+
+# The A functions take the ANSI code page, as the engine's 8-bit text does.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
