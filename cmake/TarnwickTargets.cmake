@@ -10,13 +10,12 @@ endfunction()
 
 # tw_add_test_suite(NAME SOURCES... DEPENDS... [TIMEOUT SECONDS]): a GoogleTest executable registered with
 # CTest; TIMEOUT gives each of its tests a limit of its own instead of ctest's default.
-# Tests find the sources, the shared fixtures and the built tools through TW_SOURCE_DIR and TW_BINARY_DIR.
+# Tests find the sources, the shared fixtures and the built tools through the generated "TestPaths.h".
 function(tw_add_test_suite name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_BINARY_DIR}/tests/generated)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} tw_testsupport GTest::gtest GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE TW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(ARG_TIMEOUT)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   else()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "TestPaths.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/posix/Machine.h"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
 #include "platform/Fonts.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"

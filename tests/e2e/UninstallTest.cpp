@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestPaths.h"
 #include "platform/MessageBox.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"

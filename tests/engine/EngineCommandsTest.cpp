@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestPaths.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "package/Password.h"

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestPaths.h"
 #include "engine/Main.h"
 #include "engine/MainWnd.h"
 #include "engine/RunState.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "TestPaths.h"
 #include "install/DispatchItemEvents.h"
 #include "install/Items.h"
 #include "platform/MessageQueue.h"

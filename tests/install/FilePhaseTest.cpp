@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "TestPaths.h"
 #include "install/FileInstall.h"
 #include "install/InstallFixture.h"
 #include "package/Gost.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
 #include "package/CabinetSignature.h"
 #include "package/PackageFile.h"
 #include "package/PackageFormat.h"

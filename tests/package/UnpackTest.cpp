@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "TestPaths.h"
 #include "package/PackageFormat.h"
 #include "package/TWUnpacker.h"
 #include "support/Programs.h"

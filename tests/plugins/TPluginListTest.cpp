@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestPaths.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "plugins/TWMessages.h"

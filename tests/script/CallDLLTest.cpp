@@ -7,6 +7,7 @@
 #include <cfenv>
 
 #include "ScriptFixture.h"
+#include "TestPaths.h"
 #include "project/TWParams.h"
 #include "script/nvCallDLL.h"
 #include "support/TempMachine.h"

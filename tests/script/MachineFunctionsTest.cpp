@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ScriptFixture.h"
+#include "TestPaths.h"
 #include "platform/Mutex.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"

@@ -1,6 +1,7 @@
 // `tarnwick eval`, `tarnwick expand` and `tarnwick actions` as an author runs them.
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
 #include "platform/Mutex.h"
 #include "support/TempMachine.h"
 #include "tools/ToolRunner.h"

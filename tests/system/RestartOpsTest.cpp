@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "TestPaths.h"
 #include "platform/FileFind.h"
 #include "platform/Files.h"
 #include "platform/Process.h"

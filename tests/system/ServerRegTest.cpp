@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPaths.h"
 #include "system/MachineHelpers.h"
 #include "system/nvRegIni.h"
 

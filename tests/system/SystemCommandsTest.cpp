@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "TestPaths.h"
 #include "platform/Restart.h"
 #include "system/MachineHelpers.h"
 #include "system/nvRestartOps.h"

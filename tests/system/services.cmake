@@ -18,8 +18,3 @@ tw_add_test_suite(tests_system_services
     ${CMAKE_CURRENT_SOURCE_DIR}/SystemCommandsTest.cpp
   DEPENDS tw_system)
 add_dependencies(tests_system_services tw_test_comserver tw_test_plainlib tw_delete_self_helper tarnwick)
-target_compile_definitions(tests_system_services PRIVATE
-  TW_TEST_COMSERVER="$<TARGET_FILE:tw_test_comserver>"
-  TW_TEST_PLAINLIB="$<TARGET_FILE:tw_test_plainlib>"
-  TW_DELETE_SELF_HELPER="$<TARGET_FILE:tw_delete_self_helper>"
-  TW_TARNWICK="$<TARGET_FILE:tarnwick>")

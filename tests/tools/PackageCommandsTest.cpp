@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
 #include "ToolRunner.h"
 #include "support/Programs.h"
 #include "support/TempMachine.h"
