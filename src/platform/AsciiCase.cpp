@@ -40,9 +40,10 @@ bool EndsWithText(std::string_view text, std::string_view suffix) {
 }
 
 std::size_t TextHash::operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037ull;
+    // FNV-1a over 64 bits, folded to the width of size_t.
+    uint64_t hash = 14695981039346656037ull;
     for (char c : text) hash = (hash ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211ull;
-    return hash;
+    return static_cast<std::size_t>(hash);
 }
 
 } // namespace tw
