@@ -1,6 +1,7 @@
 // Files named by the toolbox's path rule: a path that starts with a drive letter is a path on the machine,
 // anything else is a path of the host. The cabinet module works on both, so that the engine extracts on the
-// machine and an author's toolbox extracts on the host through the same code.
+// machine and an author's toolbox extracts on the host through the same code. On Windows host and machine
+// are one: every path is a Windows path and keeps all its attributes.
 #pragma once
 
 #include <memory>

@@ -95,7 +95,8 @@ constexpr uint32_t ERROR_CALL_NOT_IMPLEMENTED = 120;
 bool MoveFileEx(std::string_view from, std::string_view to, uint32_t flags);
 
 // The short (8.3) form of an existing path. The machine's drives keep no short names, as NTFS volumes without
-// them: the result is the full path with the case of the entries found. "" when the path does not exist.
+// them: the result is the full path with the case of the entries found; on Windows it is what the volume
+// keeps. "" when the path does not exist.
 std::string GetShortPathName(std::string_view path);
 
 } // namespace tw::platform

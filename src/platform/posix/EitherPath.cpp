@@ -41,14 +41,6 @@ bool IsSeparator(char c) {
 
 } // namespace
 
-bool IsMachinePath(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z');
-}
-
-char EitherSeparator(std::string_view path) {
-    return IsMachinePath(path) ? '\\' : '/';
-}
-
 std::unique_ptr<FileHandle> CreateEitherFile(std::string_view path, uint32_t access, uint32_t share,
                                              uint32_t disposition) {
     if (IsMachinePath(path)) return CreateFile(path, access, share, disposition);

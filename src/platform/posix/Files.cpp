@@ -194,16 +194,6 @@ bool SetFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_
     return done;
 }
 
-bool FileExists(std::string_view path) {
-    uint32_t attributes = GetFileAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool DirectoryExists(std::string_view path) {
-    uint32_t attributes = GetFileAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool CreateDirectory(std::string_view path) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return false;

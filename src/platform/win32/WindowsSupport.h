@@ -242,8 +242,7 @@
 namespace tw::platform::win32 {
 
 // Owns one Windows handle of a kind: Traits names its type, its invalid value and how it is closed.
-template <typename Traits>
-class UniqueHandle {
+template <typename Traits> class UniqueHandle {
 public:
     using Handle = typename Traits::Handle;
 
@@ -307,6 +306,19 @@ using UniqueModule = UniqueHandle<ModuleTraits>;
 // A NUL-terminated copy of a view, for the A functions.
 inline std::string CString(std::string_view text) {
     return std::string(text);
+}
+
+// The text that an A function of the buffer-and-size kind gives: `call(buffer, size)` returns the length it
+// wrote (without the NUL), the size it needs (with the NUL) when the buffer is too small, or 0 on failure,
+// which gives "" (the last error then says whether the text is empty or missing).
+template <typename Call> std::string CallForString(Call call) {
+    std::string text(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
+        const bool fitted = length < text.size();
+        text.resize(length);
+        if (fitted) return text;
+    }
 }
 
 // Makes `code` the calling thread's last error and answers false, for the failure paths of bool functions.
