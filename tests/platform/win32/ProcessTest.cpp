@@ -1,14 +1,16 @@
-// Processes, the shell and libraries on Windows, with a small program of this build (TW_EXIT_WITH) that exits
-// with the code it is given.
+// Processes, the shell and libraries on Windows, with a small program of this build that exits with the code
+// it is given.
 #include "platform/win32/WindowsSupport.h"
 
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "TestPaths.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Shell.h"
 #include "platform/WinError.h"
@@ -18,8 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Its Windows path (the build names it with forward slashes).
+std::string ExitWithProgram() {
+    std::string path = TW_EXIT_WITH;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 std::string ExitWith(const std::string& arguments) {
-    return "\"" TW_EXIT_WITH "\" " + arguments;
+    return "\"" + ExitWithProgram() + "\" " + arguments;
 }
 
 // A scratch folder of its own under the temporary folder, removed afterwards.
@@ -114,7 +123,7 @@ TEST_F(WindowsProcessTest, TheModuleFileNameIsThisProgram) {
 
 TEST_F(WindowsProcessTest, ShellExecuteExStartsProgramsAndReportsMissingFiles) {
     ShellExecuteInfo info;
-    info.file = TW_EXIT_WITH;
+    info.file = ExitWithProgram();
     info.parameters = "9";
     info.show = SW_HIDE;
     ASSERT_TRUE(ShellExecuteEx(info)) << GetLastError();
@@ -131,7 +140,7 @@ TEST_F(WindowsProcessTest, ShellExecuteExStartsProgramsAndReportsMissingFiles) {
 }
 
 TEST_F(WindowsProcessTest, ShellExecuteAnswersAboveThirtyTwoOrTheShellsError) {
-    EXPECT_GT(ShellExecute(TW_EXIT_WITH, "0", "", SW_HIDE), 32);
+    EXPECT_GT(ShellExecute(ExitWithProgram(), "0", "", SW_HIDE), 32);
     EXPECT_EQ(ShellExecute(Scratch("missing.exe"), "", "", SW_HIDE), intptr_t(ERROR_FILE_NOT_FOUND));
 }
 
