@@ -24,7 +24,7 @@ std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t fl
 
 // Whether the machine can load or run the file as a program of the host's own kind: an ELF image or a "#!"
 // script. (Windows images are recognised by their MZ and PE headers wherever the machine is, so this adds
-// the host's programs.)
+// the host's programs; on Windows there are none, and the answer is false.)
 bool IsHostProgramImage(std::string_view path);
 
 } // namespace tw::platform

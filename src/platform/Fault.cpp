@@ -1,7 +1,8 @@
-// The text form of a fault plan.
+// The text form of a fault plan, and the switches that tests set in the environment.
 #include "platform/Fault.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace tw::platform {
 
@@ -19,6 +20,16 @@ std::optional<FaultPlan> ParseFaultPlan(std::string_view text) {
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), plan.record);
     if (error != std::errc() || end != number.data() + number.size() || plan.record < 1) return std::nullopt;
     return plan;
+}
+
+std::optional<FaultPlan> CurrentFaultPlan() {
+    const char* text = std::getenv("TARNWICK_FAULT");
+    return text ? ParseFaultPlan(text) : std::nullopt;
+}
+
+bool JournalSwitchedOff() {
+    const char* text = std::getenv("TARNWICK_JOURNAL");
+    return text && std::string_view(text) == "off";
 }
 
 } // namespace tw::platform

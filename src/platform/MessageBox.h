@@ -45,6 +45,9 @@ constexpr int IDNO = 7;
 // box's text ignoring case; ANSWER is OK, Cancel, Abort, Retry, Ignore, Yes or No). The first rule that
 // matches and names one of the box's buttons gives the answer; blank lines and lines starting with ";" or
 // "#" are passed over.
+// On Windows the answers file, the prompt and the transcript are the emulated machine's alone: Windows shows
+// the box (owned by the main window's last active pop-up, centred over it or over the work area), and only
+// a box that cannot be shown (no display) takes the default.
 int MessageBox(std::string_view caption, std::string_view text, uint32_t flags);
 // A box that a silent run does not show: it goes to the transcript alone, answered by the default.
 void RecordMessageBox(std::string_view caption, std::string_view text, uint32_t flags);

@@ -9,7 +9,8 @@
 
 namespace tw::platform {
 
-// Appends a line describing a window that was shown or closed.
+// Appends a line describing a window that was shown or closed (on Windows, where the windows are real, there
+// is no transcript: nothing is recorded and nothing is read back).
 void RecordWindow(std::string_view line);
 // The lines recorded on the attached machine so far, oldest first.
 std::vector<std::string> ReadWindowTranscript();

@@ -10,12 +10,19 @@
 namespace tw::platform {
 namespace {
 
-void Raise(void* signal) {
-    raise(*static_cast<int*>(signal));
-}
-
 void WriteAt(void* address) {
     *static_cast<volatile char*>(address) = 'x';
+}
+
+// A write to the inaccessible page right after the buffer: a real access violation on every host.
+void WritePastTheEnd(void* buffer) {
+    auto* guarded = static_cast<GuardedBuffer*>(buffer);
+    WriteAt(guarded->Data() + guarded->Size());
+}
+
+#ifndef _WIN32
+void Raise(void* signal) {
+    raise(*static_cast<int*>(signal));
 }
 
 TEST(GuardedCallTest, EveryFaultSignalEndsOnlyTheCall) {
@@ -27,6 +34,7 @@ TEST(GuardedCallTest, EveryFaultSignalEndsOnlyTheCall) {
     EXPECT_TRUE(CallGuarded([](void* count) { ++*static_cast<int*>(count); }, &calls));
     EXPECT_EQ(calls, 1);
 }
+#endif
 
 TEST(GuardedCallTest, GuardedBuffersEndAtAnInaccessiblePage) {
     for (std::size_t size : {std::size_t(1), std::size_t(4), std::size_t(4096), std::size_t(5000)}) {
@@ -46,26 +54,27 @@ TEST(GuardedCallTest, GuardedBuffersEndAtAnInaccessiblePage) {
 }
 
 TEST(GuardedCallTest, GuardsNestAndExceptionsPassThrough) {
+    GuardedBuffer buffer(1);
     struct Frame {
+        GuardedBuffer* buffer;
         bool inner = true;
-    } frame;
+    } frame{&buffer};
     EXPECT_TRUE(CallGuarded(
         [](void* context) {
-            int signal = SIGSEGV;
-            static_cast<Frame*>(context)->inner = CallGuarded(Raise, &signal);
+            auto* outer = static_cast<Frame*>(context);
+            outer->inner = CallGuarded(WritePastTheEnd, outer->buffer);
         },
         &frame));
     EXPECT_FALSE(frame.inner);
     EXPECT_THROW(CallGuarded([](void*) { throw std::runtime_error("thrown"); }, nullptr), std::runtime_error);
     // The guard of the call that threw is gone; a fault in the next call is that call's.
-    int signal = SIGSEGV;
-    EXPECT_FALSE(CallGuarded(Raise, &signal));
+    EXPECT_FALSE(CallGuarded(WritePastTheEnd, &buffer));
 }
 
 TEST(GuardedCallDeathTest, FaultsOutsideEveryGuardStillEndTheProcess) {
-    int signal = SIGILL;
-    ASSERT_FALSE(CallGuarded(Raise, &signal)); // the handler is in place
-    EXPECT_DEATH(raise(SIGSEGV), "");
+    GuardedBuffer buffer(1);
+    ASSERT_FALSE(CallGuarded(WritePastTheEnd, &buffer)); // the handler is in place
+    EXPECT_DEATH(WritePastTheEnd(&buffer), "");
 }
 
 } // namespace

@@ -11,6 +11,7 @@ tw_add_test_suite(tests_platform_services
     ${CMAKE_CURRENT_SOURCE_DIR}/ProcessTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/RestartTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/GuardedCallTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/MessageQueueTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/MutexTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/SessionEndTest.cpp
   DEPENDS tw_platform)

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -18,8 +17,6 @@
 #include <thread>
 
 #include "platform/MessageQueue.h"
-#include "platform/Registry.h"
-#include "platform/WinError.h"
 #include "platform/posix/Machine.h"
 
 namespace tw::platform {
@@ -104,20 +101,6 @@ bool ProcessAlive(int64_t process) {
 }
 
 } // namespace
-
-uint32_t HungProgramTimeoutMs() {
-    RegValue value;
-    if (RegQueryValue(RegRoot::CurrentUser, "Control Panel\\Desktop", "HungAppTimeout", value) !=
-            ERROR_SUCCESS ||
-        value.type != REG_SZ)
-        return kDefaultHungProgramTimeoutMs;
-    const std::string text = value.data.substr(0, value.data.find('\0'));
-    uint32_t timeoutMs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), timeoutMs);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty()
-               ? timeoutMs
-               : kDefaultHungProgramTimeoutMs;
-}
 
 void WatchSessionEnd(std::function<bool()> query, std::function<void()> hung) {
     StopWatchingSessionEnd();

@@ -1,5 +1,6 @@
-// The main thread's queue: a locked list of calls. The main thread waits on one condition for calls to
-// come; a sender waits on another for its own call to have run, so that neither wakes the other in vain.
+// The main thread's queue on the emulated machine: a locked list of calls. The main thread waits on one
+// condition for calls to come; a sender waits on another for its own call to have run, so that neither
+// wakes the other in vain.
 #include "platform/MessageQueue.h"
 
 #include <atomic>
