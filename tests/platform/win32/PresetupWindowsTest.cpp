@@ -147,8 +147,7 @@ protected:
         ::RegisterClassExA(&windowClass);
         mainWindow.Reset(::CreateWindowExA(0, "TarnMainWindow", "", 0xCD0000, 0, 0, 0, 0, nullptr, nullptr,
                                            ::GetModuleHandleA(nullptr), nullptr));
-        if (!mainWindow)
-            GTEST_SKIP() << "no display: a window cannot be made";
+        if (!mainWindow) GTEST_SKIP() << "no display: a window cannot be made";
         char temp[MAX_PATH];
         ::GetTempPathA(sizeof temp, temp);
         folder = std::string(temp) + "tw-presetup-" + std::to_string(::GetCurrentProcessId()) + "\\";
