@@ -1,4 +1,4 @@
-// The preparation and splash windows on the machine.
+// What the preparation window and the splash picture show, where and for how long.
 #include "engine/Presetup.h"
 
 #include <chrono>
@@ -7,7 +7,7 @@
 #include "engine/MainWnd.h"
 #include "engine/Pictures.h"
 #include "platform/MessageQueue.h"
-#include "platform/Screen.h"
+#include "platform/PresetupWindows.h"
 #include "system/nvFileUtils.h"
 #include "system/nvUtils.h"
 
@@ -17,29 +17,38 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBarWidth = 40;
 constexpr int kCornerGap = 20;
 
 struct Splash {
-    TtwBitmapInfo picture;
     uint32_t minimumMs = 0;
     Clock::time_point shown;
 };
 
 struct Preparation {
     std::string title;
-    int position = -1;
-    bool picture = false;
+    int position = 0;
 };
 
 std::optional<Splash> splash;
 std::optional<Preparation> preparation;
 
-std::string RegionText(const std::string& path) {
-    if (system::GetFileSize(path) < 0) return "";
-    const std::optional<TtwRegion> region = LoadRegionFile(path);
-    if (!region) return ", damaged region ignored";
-    return ", region of " + std::to_string(region->Rects.size()) + " rectangles";
+platform::TWindowRect WindowRect(const TtwRect& rect) {
+    return {rect.Left, rect.Top, rect.Right, rect.Bottom};
+}
+
+// The shape that the region file gives a picture window.
+platform::TWindowShape ShapeOf(const std::string& regionPath) {
+    platform::TWindowShape shape;
+    if (system::GetFileSize(regionPath) < 0) return shape;
+    const std::optional<TtwRegion> region = LoadRegionFile(regionPath);
+    if (!region) {
+        shape.File = platform::TRegionFile::Damaged;
+        return shape;
+    }
+    shape.File = platform::TRegionFile::Read;
+    shape.Bound = WindowRect(region->Bound);
+    for (const TtwRect& rect : region->Rects) shape.Rects.push_back(WindowRect(rect));
+    return shape;
 }
 
 std::string ChangeExtension(const std::string& path, const std::string& extension) {
@@ -51,35 +60,30 @@ std::string ChangeExtension(const std::string& path, const std::string& extensio
 }
 
 // Where a window of the size goes: centred in the work area, or in its bottom right corner.
-system::TRect Place(int32_t width, int32_t height, bool corner) {
+platform::TWindowRect Place(int32_t width, int32_t height, bool corner) {
     const system::TRect area = system::GetWorkArea();
-    system::TRect rect;
+    platform::TWindowRect rect;
     rect.Left = corner ? area.Right - kCornerGap - width : area.Left + (area.Right - area.Left - width) / 2;
     rect.Top = corner ? area.Bottom - kCornerGap - height : area.Top + (area.Bottom - area.Top - height) / 2;
     rect.Right = rect.Left + width, rect.Bottom = rect.Top + height;
     return rect;
 }
 
-std::string At(const system::TRect& rect) {
-    return std::to_string(rect.Right - rect.Left) + "x" + std::to_string(rect.Bottom - rect.Top) + " at " +
-           std::to_string(rect.Left) + "," + std::to_string(rect.Top);
-}
-
 // round(opacity x 2.55), halves to even, in whole numbers.
-uint32_t Alpha(uint32_t opacity) {
-    const uint64_t scaled = uint64_t(opacity) * 255;
-    uint64_t alpha = scaled / 100;
-    const uint64_t rest = scaled % 100;
+uint8_t Alpha(uint32_t opacity) {
+    const uint32_t scaled = opacity * 255;
+    uint32_t alpha = scaled / 100;
+    const uint32_t rest = scaled % 100;
     if (rest > 50 || (rest == 50 && alpha % 2 == 1)) ++alpha;
-    return static_cast<uint32_t>(alpha);
+    return static_cast<uint8_t>(alpha);
 }
 
-void DrawBar() {
-    if (!preparation || !platform::StderrIsTerminal()) return;
-    const int filled = preparation->position * kBarWidth / 100;
-    platform::WriteStderr("\r" + preparation->title + " [" + std::string(filled, '#') +
-                          std::string(kBarWidth - filled, ' ') + "] " +
-                          std::to_string(preparation->position) + "%");
+// The splash is translucent only below full opacity, and only on the systems where the engine looks for
+// layered windows.
+std::optional<uint8_t> SplashAlpha(uint32_t opacity) {
+    const system::TOSVersion os = system::GetOSVersion();
+    if (opacity >= 100 || (os.Kind != system::osWin2000 && os.Kind != system::osWinXP)) return std::nullopt;
+    return Alpha(opacity);
 }
 
 } // namespace
@@ -88,7 +92,7 @@ void ShowSplash(const std::string& bitmapPath) {
     const std::string bytes = system::ReadWholeFile(bitmapPath);
     const std::optional<TtwBitmapInfo> picture = ReadBitmap(bytes);
     if (!picture || bytes.size() < 8) {
-        platform::RecordWindow("splash: damaged picture, not shown");
+        platform::SplashPictureUnreadable();
         return;
     }
     auto trailer = [&](std::size_t from) {
@@ -96,16 +100,11 @@ void ShowSplash(const std::string& bitmapPath) {
         for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[from + i]);
         return value;
     };
-    splash = Splash{*picture, trailer(bytes.size() - 8) * 1000, Clock::now()};
     const uint32_t opacity = trailer(bytes.size() - 4);
-    const system::TOSVersion os = system::GetOSVersion();
-    const bool layered = opacity < 100 && (os.Kind == system::osWin2000 || os.Kind == system::osWinXP);
-    const std::string look =
-        layered ? "opacity " + std::to_string(opacity) + "% (alpha " + std::to_string(Alpha(opacity)) + ")"
-                : "opaque";
-    platform::RecordWindow("splash: " + At(Place(picture->Width, picture->Height, false)) + ", minimum " +
-                           std::to_string(splash->minimumMs) + " ms, " + look +
-                           RegionText(ChangeExtension(bitmapPath, ".rgn")));
+    const platform::TSplashLook look{trailer(bytes.size() - 8) * 1000, opacity, SplashAlpha(opacity)};
+    const platform::TPictureWindow window{bitmapPath, Place(picture->Width, picture->Height, false),
+                                          ShapeOf(ChangeExtension(bitmapPath, ".rgn"))};
+    if (platform::CreateSplashWindow(window, look)) splash = Splash{look.MinimumMs, Clock::now()};
 }
 
 bool SplashVisible() {
@@ -121,7 +120,7 @@ void CloseSplash() {
         ProcessMainWindowMessages();
     }
     splash.reset();
-    platform::RecordWindow("splash: closed");
+    platform::DestroySplashWindow();
 }
 
 std::string PreparationTitle(const std::string& packageFileName) {
@@ -131,18 +130,15 @@ std::string PreparationTitle(const std::string& packageFileName) {
 void ShowPreparationWindow(const std::string& tempPath, const std::string& title) {
     if (preparation) return;
     preparation = Preparation{title};
-    const std::optional<TtwBitmapInfo> picture = ReadBitmap(system::ReadWholeFile(tempPath + "presetup.bmp"));
     const bool corner = SplashVisible();
-    if (picture) {
-        preparation->picture = true;
-        platform::RecordWindow("preparation: picture " + At(Place(picture->Width, picture->Height, corner)) +
-                               RegionText(tempPath + "presetup.rgn"));
-    } else {
-        // The built-in dialog: 200 x 70 dialog units of an 8-point font are about 300 x 114 pixels.
-        platform::RecordWindow("preparation: dialog \"" + preparation->title + "\" " +
-                               At(Place(300, 114, corner)));
-    }
-    SetPreparationProgress(0);
+    std::optional<platform::TPictureWindow> window;
+    const std::string bitmapPath = tempPath + "presetup.bmp";
+    if (const std::optional<TtwBitmapInfo> picture = ReadBitmap(system::ReadWholeFile(bitmapPath)))
+        window = platform::TPictureWindow{bitmapPath, Place(picture->Width, picture->Height, corner),
+                                          ShapeOf(tempPath + "presetup.rgn")};
+    platform::CreatePreparationWindow(
+        title, window, [corner](int32_t width, int32_t height) { return Place(width, height, corner); });
+    ProcessMainWindowMessages();
 }
 
 bool PreparationWindowVisible() {
@@ -152,21 +148,19 @@ bool PreparationWindowVisible() {
 void SetPreparationWindowTitle(const std::string& title) {
     if (!preparation || preparation->title == title) return;
     preparation->title = title;
-    if (!preparation->picture) platform::RecordWindow("preparation: title \"" + preparation->title + "\"");
-    DrawBar();
+    platform::SetPreparationCaption(title);
 }
 
 void SetPreparationProgress(int percent) {
     ProcessMainWindowMessages();
     if (!preparation || percent == preparation->position) return;
     preparation->position = percent;
-    DrawBar();
+    platform::SetPreparationBar(percent);
 }
 
 void ClosePreparationWindow() {
     if (preparation) {
-        if (platform::StderrIsTerminal()) platform::WriteStderr("\n");
-        platform::RecordWindow("preparation: closed at " + std::to_string(preparation->position) + "%");
+        platform::DestroyPreparationWindow();
         preparation.reset();
     }
     CloseSplash();

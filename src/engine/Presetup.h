@@ -1,6 +1,5 @@
-// The preparation window and the splash picture shown while a package's presetup files are extracted. On
-// the machine each window is written to the window transcript, and the preparation window's progress bar
-// is drawn on the terminal when stderr is one.
+// The preparation window and the splash picture shown while a package's presetup files are extracted: what
+// they show, where and for how long. The windows themselves are the platform's (platform/PresetupWindows.h).
 #pragma once
 
 #include <string>

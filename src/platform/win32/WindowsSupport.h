@@ -297,11 +297,24 @@ struct ModuleTraits {
     static void Close(Handle handle) { ::FreeLibrary(handle); }
 };
 
+struct WindowTraits {
+    using Handle = HWND;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { ::DestroyWindow(handle); }
+};
+struct BitmapTraits {
+    using Handle = HBITMAP;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { ::DeleteObject(handle); }
+};
+
 using UniqueKernelHandle = UniqueHandle<KernelTraits>;
 using UniqueFileHandle = UniqueHandle<FileTraits>;
 using UniqueFindHandle = UniqueHandle<FindTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
+using UniqueWindow = UniqueHandle<WindowTraits>;
+using UniqueBitmap = UniqueHandle<BitmapTraits>;
 
 // A NUL-terminated copy of a view, for the A functions.
 inline std::string CString(std::string_view text) {
