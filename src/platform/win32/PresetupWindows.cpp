@@ -3,7 +3,7 @@
 #include "platform/win32/WindowsSupport.h"
 
 #include "platform/PresetupWindows.h"
-#include "platform/win32/MainWindow.h"
+#include "platform/win32/MainThreadWindow.h"
 #include "platform/win32/PresetupDialog.h"
 
 #include <vector>
@@ -72,7 +72,7 @@ UniqueBitmap LoadBitmapFile(const std::string& path) {
 // A window of the main window's class, titled `title`, at the picture's place, that `procedure` serves.
 UniqueWindow CreatePictureWindow(const char* title, const TWindowRect& at, WNDPROC procedure) {
     UniqueWindow window(::CreateWindowExA(0, win32::kMainWindowClass, title, WS_POPUP, at.Left, at.Top,
-                                          at.Right - at.Left, at.Bottom - at.Top, win32::FindMainWindow(),
+                                          at.Right - at.Left, at.Bottom - at.Top, win32::MainThreadWindow(),
                                           nullptr, ::GetModuleHandleA(nullptr), nullptr));
     if (window) ::SetWindowLongPtrA(window.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
     return window;
@@ -140,7 +140,7 @@ bool CreatePreparationPicture(const TPictureWindow& picture) {
 // The built-in dialog, titled and placed; false when the program carries no such dialog.
 bool CreatePreparationDialog(const std::string& title, const TPlaceWindow& place) {
     preparation.window.Reset(::CreateDialogParamA(::GetModuleHandleA(nullptr), TW_PRESETUP_DIALOG,
-                                                  win32::FindMainWindow(), nullptr, 0));
+                                                  win32::MainThreadWindow(), nullptr, 0));
     if (!preparation.window) return false;
     ::SetWindowTextA(preparation.window.Get(), title.c_str());
     preparation.bar = ::GetDlgItem(preparation.window.Get(), TW_PRESETUP_BAR);

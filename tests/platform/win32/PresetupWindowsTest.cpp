@@ -1,6 +1,8 @@
 #include "platform/win32/WindowsSupport.h"
 
+#include "platform/MessageQueue.h"
 #include "platform/PresetupWindows.h"
+#include "platform/win32/MainThreadWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -138,16 +140,12 @@ TWindowShape Shape(std::vector<TWindowRect> rects) {
 class PresetupWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_NOCLOSE;
-        windowClass.lpfnWndProc = ::DefWindowProcA;
-        windowClass.hInstance = ::GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "TarnMainWindow";
-        ::RegisterClassExA(&windowClass);
-        mainWindow.Reset(::CreateWindowExA(0, "TarnMainWindow", "", 0xCD0000, 0, 0, 0, 0, nullptr, nullptr,
-                                           ::GetModuleHandleA(nullptr), nullptr));
-        if (!mainWindow) GTEST_SKIP() << "no display: a window cannot be made";
+        // Without a display Wine makes no top-level window (the main window is then message-only).
+        win32::UniqueWindow probe(
+            ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+        if (!probe) GTEST_SKIP() << "no display: a window cannot be made";
+        platform::SetMainThread();
+        mainWindow = win32::MainThreadWindow();
         char temp[MAX_PATH];
         ::GetTempPathA(sizeof temp, temp);
         folder = std::string(temp) + "tw-presetup-" + std::to_string(::GetCurrentProcessId()) + "\\";
@@ -166,7 +164,7 @@ protected:
         return files.back();
     }
 
-    win32::UniqueWindow mainWindow;
+    HWND mainWindow = nullptr;
     std::string folder;
     std::vector<std::string> files;
 };
@@ -191,7 +189,7 @@ TEST_F(PresetupWindows, TheSplashTakesItsPlaceShapeAndAlpha) {
         const HWND splash = TopLevelWindowTitled("TWSplashWindow");
         ASSERT_NE(splash, nullptr);
         EXPECT_EQ(ClassOf(splash), "TarnMainWindow");
-        EXPECT_EQ(::GetWindow(splash, GW_OWNER), mainWindow.Get());
+        EXPECT_EQ(::GetWindow(splash, GW_OWNER), mainWindow);
         EXPECT_EQ(::GetWindowLongA(splash, GWL_STYLE) & (WS_POPUP | WS_CAPTION), LONG(WS_POPUP));
         EXPECT_TRUE(::IsWindowVisible(splash));
         EXPECT_EQ(Describe(ScreenRect(splash)), Describe(placement));
@@ -222,7 +220,7 @@ TEST_F(PresetupWindows, ThePictureWindowCarriesTheProgressBarInTheEnginesColours
     const HWND window = TopLevelWindowTitled("TWPresetupWindow");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ClassOf(window), "TarnMainWindow");
-    EXPECT_EQ(::GetWindow(window, GW_OWNER), mainWindow.Get());
+    EXPECT_EQ(::GetWindow(window, GW_OWNER), mainWindow);
     EXPECT_TRUE(::IsWindowVisible(window));
     EXPECT_EQ(Describe(ScreenRect(window)), Describe(placement));
     EXPECT_EQ(Describe(RegionRects(window)), Describe(rects));
@@ -259,7 +257,7 @@ TEST_F(PresetupWindows, TheBuiltInDialogStandsInForAMissingOrUnloadablePicture) 
         const HWND dialog = TopLevelWindowTitled("Preparing \"setup\" package...");
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(ClassOf(dialog), "#32770");
-        EXPECT_EQ(::GetWindow(dialog, GW_OWNER), mainWindow.Get());
+        EXPECT_EQ(::GetWindow(dialog, GW_OWNER), mainWindow);
         EXPECT_TRUE(::IsWindowVisible(dialog));
         EXPECT_GT(width, 0);
         EXPECT_GT(height, 0);
