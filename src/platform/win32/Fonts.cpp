@@ -10,6 +10,7 @@
 #include "platform/Fonts.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "platform/win32/WideText.h"
 
 namespace tw::platform {
 
@@ -63,10 +64,12 @@ std::vector<std::string> FontResources() {
     return fonts;
 }
 
+// The text goes out in UTF-16, which the system converts for the windows that take ANSI text (Wine
+// garbles the text of an ANSI broadcast).
 void BroadcastMessage(uint32_t message, uintptr_t wParam, std::string_view text, uint32_t timeoutMs) {
-    const std::string lParamText = win32::CString(text);
+    const std::wstring lParamText = win32::WideText(text);
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutA(kAllTopLevelWindows, message, wParam,
+    ::SendMessageTimeoutW(kAllTopLevelWindows, message, wParam,
                           text.empty() ? 0 : reinterpret_cast<LPARAM>(lParamText.c_str()), kAbortIfHung,
                           timeoutMs, &ignored);
 }
