@@ -1,6 +1,5 @@
 // The system font table and the broadcasts, over gdi32 and user32. Windows cannot list the files of its
-// font table: the table is taken to be the fonts registered under the fonts key, which Windows loads at
-// logon, and the files this process added. Windows keeps no record of broadcasts.
+// font table, so the registered fonts and those this process added stand for it.
 #include "platform/win32/WindowsSupport.h"
 
 #include <algorithm>

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/Registry.h"
+#include "platform/SystemInfo.h"
 #include "platform/win32/Scratch.h"
 
 namespace tw::platform {
@@ -33,6 +35,23 @@ TEST(DesktopTest, FontFilesJoinAndLeaveTheTable) {
     EXPECT_TRUE(RemoveFontResource(font));
     EXPECT_FALSE(Lists(FontResources(), font));
     EXPECT_FALSE(RemoveFontResource(font));
+}
+
+TEST(DesktopTest, RegisteredFontsAreInTheTable) {
+    const std::string fontsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+    const std::string name = test::UniqueName("Tarnwick Sample"), file = name + ".ttf";
+    const struct {
+        std::string registered, listed;
+    } cases[] = {
+        {file, GetWindowsDirectory() + "\\Fonts\\" + file}, // a bare name lies in the fonts folder
+        {"D:\\Fonts\\" + file, "D:\\Fonts\\" + file},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RegSetValue(RegRoot::LocalMachine, fontsKey, name, {REG_SZ, c.registered + '\0'}), 0u);
+        EXPECT_TRUE(Lists(FontResources(), c.listed)) << c.registered;
+        RegDeleteValue(RegRoot::LocalMachine, fontsKey, name);
+        EXPECT_FALSE(Lists(FontResources(), c.listed)) << c.registered;
+    }
 }
 
 // A top-level window of this thread with a title of its own, which notes the broadcasts it receives.
