@@ -99,13 +99,6 @@ BOOL CALLBACK AddLocale(LPSTR lcidText) {
     return TRUE;
 }
 
-// A text that the system writes into a buffer of MAX_PATH characters.
-template <typename Query> std::string SystemText(Query query) {
-    char text[MAX_PATH + 1];
-    DWORD length = query(text, DWORD(sizeof text));
-    return length > 0 && length < sizeof text ? std::string(text, length) : std::string();
-}
-
 } // namespace
 
 OsVersionInfo GetVersionEx() {
@@ -180,15 +173,17 @@ uint32_t GetDriveType(const std::string& root) {
 }
 
 std::string GetWindowsDirectory() {
-    return SystemText([](char* text, DWORD size) { return DWORD(::GetWindowsDirectoryA(text, size)); });
+    return win32::CallForString(
+        [](char* text, DWORD size) { return DWORD(::GetWindowsDirectoryA(text, size)); });
 }
 
 std::string GetSystemDirectory() {
-    return SystemText([](char* text, DWORD size) { return DWORD(::GetSystemDirectoryA(text, size)); });
+    return win32::CallForString(
+        [](char* text, DWORD size) { return DWORD(::GetSystemDirectoryA(text, size)); });
 }
 
 std::string GetTempPath() {
-    return SystemText([](char* text, DWORD size) { return ::GetTempPathA(size, text); });
+    return win32::CallForString([](char* text, DWORD size) { return ::GetTempPathA(size, text); });
 }
 
 } // namespace tw::platform

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Registry.h"
-#include "platform/win32/Scratch.h"
+#include "platform/win32/ScratchFolder.h"
 #include "platform/win32/WideText.h"
 
 namespace tw::platform {
@@ -64,7 +64,7 @@ bool TypeLibKeyExists(const std::string& key) {
 
 TEST(ComObjectsTest, TypeLibrariesLoadRegisterAndUnregister) {
     test::ScratchFolder folder;
-    const std::string path = folder.Path("sample.tlb");
+    const std::string path = folder / "sample.tlb";
     GUID guid;
     const std::string guidText = WriteTypeLibrary(path, guid);
     ASSERT_FALSE(guidText.empty());
@@ -79,7 +79,7 @@ TEST(ComObjectsTest, TypeLibrariesLoadRegisterAndUnregister) {
     EXPECT_EQ(attr.minorVersion, 2);
     EXPECT_EQ(attr.syskind, uint32_t(SYS_WIN32));
     // The shared reader of type library files reads the same attributes.
-    const std::string bytes = test::ReadWholeFile(path);
+    const std::string bytes = test::ReadText(path);
     MemorySource source(bytes);
     const auto read = ReadTypeLibrary(source);
     ASSERT_TRUE(read.has_value());
@@ -89,7 +89,7 @@ TEST(ComObjectsTest, TypeLibrariesLoadRegisterAndUnregister) {
     EXPECT_EQ(read->majorVersion, attr.majorVersion);
     EXPECT_EQ(read->minorVersion, attr.minorVersion);
 
-    ASSERT_TRUE(RegisterTypeLib(attr, path, folder.Path("")));
+    ASSERT_TRUE(RegisterTypeLib(attr, path, folder.Path()));
     EXPECT_TRUE(TypeLibKeyExists(guidText + "\\1.2\\409\\win32"));
     ASSERT_TRUE(UnRegisterTypeLib(attr));
     EXPECT_FALSE(TypeLibKeyExists(guidText));
@@ -99,8 +99,8 @@ TEST(ComObjectsTest, TypeLibrariesLoadRegisterAndUnregister) {
 
 TEST(ComObjectsTest, FilesThatAreNoTypeLibraries) {
     test::ScratchFolder folder;
-    test::WriteWholeFile(folder.Path("text.tlb"), "not a type library");
-    for (const std::string& path : {folder.Path("text.tlb"), folder.Path("missing.tlb")}) {
+    test::WriteText(folder / "text.tlb", "not a type library");
+    for (const std::string& path : {folder / "text.tlb", folder / "missing.tlb"}) {
         TypeLibAttr attr;
         SetLastError(0);
         EXPECT_FALSE(LoadTypeLib(path, attr)) << path;

@@ -11,7 +11,8 @@
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
-#include "platform/win32/Scratch.h"
+#include "platform/win32/ScratchFolder.h"
+#include "platform/win32/UniqueName.h"
 
 namespace tw::platform {
 namespace {
@@ -24,12 +25,12 @@ TEST(DesktopTest, FontFilesJoinAndLeaveTheTable) {
     const std::string wineFont = "Z:\\usr\\share\\wine\\fonts\\marlett.ttf";
     if (!std::filesystem::exists(wineFont)) GTEST_SKIP() << "no TrueType font of Wine's at " << wineFont;
     test::ScratchFolder folder;
-    const std::string font = folder.Path("sample.ttf");
+    const std::string font = folder / "sample.ttf";
     std::filesystem::copy_file(wineFont, font);
-    test::WriteWholeFile(folder.Path("text.ttf"), "not a font");
+    test::WriteText(folder / "text.ttf", "not a font");
 
-    EXPECT_EQ(AddFontResource(folder.Path("missing.ttf")), 0);
-    EXPECT_EQ(AddFontResource(folder.Path("text.ttf")), 0);
+    EXPECT_EQ(AddFontResource(folder / "missing.ttf"), 0);
+    EXPECT_EQ(AddFontResource(folder / "text.ttf"), 0);
     ASSERT_GE(AddFontResource(font), 1);
     EXPECT_TRUE(Lists(FontResources(), font));
     EXPECT_TRUE(RemoveFontResource(font));

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/WinError.h"
-#include "platform/win32/Scratch.h"
+#include "platform/win32/UniqueName.h"
 
 namespace tw::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/WinError.h"
-#include "platform/win32/Scratch.h"
+#include "platform/win32/UniqueName.h"
 
 namespace tw::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/Locale.h"
 #include "platform/VersionInfo.h"
 #include "platform/WinError.h"
-#include "platform/win32/Scratch.h"
+#include "platform/win32/ScratchFolder.h"
 
 namespace tw::platform {
 namespace {
@@ -68,7 +68,7 @@ TEST(SystemInfoTest, VersionInformationIsThatOfTheFilesResource) {
     ASSERT_TRUE(GetFileVersionInfo(kernel32, info));
     EXPECT_NE(info.fileVersionMS, 0u);
     // The shared reader of version resources finds the same in the file's bytes.
-    const std::string image = test::ReadWholeFile(kernel32);
+    const std::string image = test::ReadText(kernel32);
     MemorySource source(image);
     const auto read = ReadVersionResource(source);
     ASSERT_TRUE(read.has_value());
@@ -80,7 +80,7 @@ TEST(SystemInfoTest, VersionInformationIsThatOfTheFilesResource) {
 
 TEST(SystemInfoTest, FilesWithoutVersionInformation) {
     test::ScratchFolder folder;
-    test::WriteWholeFile(folder.Path("text.dll"), "not a program");
+    test::WriteText(folder / "text.dll", "not a program");
     char program[MAX_PATH];
     ::GetModuleFileNameA(nullptr, program, MAX_PATH);
     // 0: any error, where Windows and Wine report different ones.
@@ -88,8 +88,8 @@ TEST(SystemInfoTest, FilesWithoutVersionInformation) {
         std::string path;
         uint32_t error;
     } cases[] = {
-        {folder.Path("missing.dll"), ERROR_FILE_NOT_FOUND},
-        {folder.Path("text.dll"), 0},
+        {folder / "missing.dll", ERROR_FILE_NOT_FOUND},
+        {folder / "text.dll", 0},
         {program, 0}, // resources, but no version resource
     };
     for (const auto& c : cases) {
