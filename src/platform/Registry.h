@@ -45,7 +45,7 @@ uint32_t RegDeleteValue(RegRoot root, std::string_view subKey, std::string_view 
 uint32_t RegDeleteKey(RegRoot root, std::string_view subKey);
 // Subkey names in the registry's enumeration order (by name, ignoring case).
 uint32_t RegEnumKeys(RegRoot root, std::string_view subKey, std::vector<std::string>& names);
-// Values in the order they were first set.
+// Values in the order they were first set (on Windows; Wine lists them by name).
 uint32_t RegEnumValues(RegRoot root, std::string_view subKey,
                        std::vector<std::pair<std::string, RegValue>>& values);
 

@@ -3,10 +3,9 @@
 #include "platform/Locale.h"
 
 #include <array>
-#include <mutex>
-#include <optional>
 
 #include "platform/AsciiCase.h"
+#include "platform/DateTimeFormats.h"
 #include "platform/posix/Machine.h"
 
 namespace tw::platform {
@@ -138,13 +137,6 @@ const CaseTables& UserTables() {
     }
 }
 
-struct DateTimeFormats {
-    std::string shortDate, dateSeparator, timeSeparator;
-};
-
-std::mutex formatsMutex;
-std::optional<DateTimeFormats> fixedFormats;
-
 std::string Map(std::string_view text, const std::array<unsigned char, 256>& table) {
     std::string mapped(text);
     for (char& c : mapped) c = char(table[static_cast<unsigned char>(c)]);
@@ -201,24 +193,8 @@ int CompareTextByLocale(std::string_view a, std::string_view b) {
 
 FormatSettings GetFormatSettings() {
     const LocaleFacts* facts = UserLocale();
-    FormatSettings settings{facts ? facts->decimal : ".", facts ? facts->dateSeparator : "/", ":",
-                            facts ? facts->shortDate : "M/d/yyyy"};
-    std::lock_guard lock(formatsMutex);
-    if (fixedFormats) {
-        settings.shortDateFormat = fixedFormats->shortDate;
-        settings.dateSeparator = fixedFormats->dateSeparator;
-        settings.timeSeparator = fixedFormats->timeSeparator;
-    }
-    return settings;
-}
-
-void SetDateTimeFormats(std::string shortDateFormat, std::string dateSeparator, std::string timeSeparator) {
-    std::lock_guard lock(formatsMutex);
-    if (shortDateFormat.empty())
-        fixedFormats.reset();
-    else
-        fixedFormats =
-            DateTimeFormats{std::move(shortDateFormat), std::move(dateSeparator), std::move(timeSeparator)};
+    return WithFixedDateTimeFormats({facts ? facts->decimal : ".", facts ? facts->dateSeparator : "/", ":",
+                                     facts ? facts->shortDate : "M/d/yyyy"});
 }
 
 } // namespace tw::platform
