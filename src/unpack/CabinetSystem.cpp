@@ -303,6 +303,9 @@ int Write(mspack_file* file, void* buffer, int bytes) {
     }
 }
 
+// libmspack calls these with its own off_t: 64 bits on every build of it that the module links.
+static_assert(sizeof(off_t) == 8, "libmspack's off_t is 64 bits wide: build with _FILE_OFFSET_BITS=64");
+
 int Seek(mspack_file* file, off_t offset, int mode) {
     return FileOf(file)->Seek(offset, mode);
 }

@@ -15,7 +15,12 @@
 #include "tarnwick/unpack.h"
 #include "unpack/CabinetSystem.h"
 
+// The three exports and nothing else: a PE DLL that marks some symbols exports only those.
+#ifdef _WIN32
+#define TW_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TW_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace tw::unpack {
 
