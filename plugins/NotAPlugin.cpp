@@ -1,4 +1,6 @@
 // A library named like a plug-in that exports neither "GetPluginInfo" nor "SetStartupInfo".
-extern "C" __attribute__((visibility("default"))) int NotAPluginEntry() {
+#include "tarnwick/plugin.h"
+
+TW_PLUGIN_EXPORT int NotAPluginEntry() {
     return 0;
 }

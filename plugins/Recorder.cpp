@@ -18,8 +18,12 @@
 //                         commands            send the engine commands of TW_RECORDER_COMMANDS and log
 //                                             each result and answer (RecorderCommands.h)
 //                       and for MESSAGE "GetPluginInfo": "engine N" asks for engine version N.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +51,42 @@ bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+// The file this library was loaded from, "" when unknown.
+std::string OwnFile();
+
 std::string OwnName() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&OwnName), &info) || !info.dli_fname) return "Recorder";
-    std::string file = info.dli_fname;
-    file = file.substr(file.find_last_of('/') + 1);
+    std::string file = OwnFile();
+    if (file.empty()) return "Recorder";
+    file = file.substr(file.find_last_of("/\\") + 1);
     return file.substr(0, file.find('.'));
 }
+
+#ifdef _WIN32
+std::string OwnFile() {
+    HMODULE self = nullptr;
+    char path[MAX_PATH] = "";
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&OwnName), &self) ||
+        !GetModuleFileNameA(self, path, MAX_PATH))
+        return "";
+    return path;
+}
+
+[[noreturn]] void Hang() {
+    for (;;) Sleep(INFINITE);
+}
+#else
+std::string OwnFile() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&OwnName), &info) || !info.dli_fname) return "";
+    return info.dli_fname;
+}
+
+[[noreturn]] void Hang() {
+    for (;;) pause();
+}
+#endif
 
 std::vector<Rule> ReadRules() {
     std::vector<Rule> rules;
@@ -124,8 +157,7 @@ int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBl
     if (rule->action == "answer") return rule->arguments.empty() ? 0 : std::atoi(rule->arguments[0].c_str());
     if (rule->action == "throw") throw std::runtime_error("the script asked for an exception");
     if (rule->action == "exit") _exit(0);
-    if (rule->action == "hang")
-        for (;;) pause();
+    if (rule->action == "hang") Hang();
     if (rule->action == "send") Send(*rule, false);
     if (rule->action == "broadcast") Send(*rule, true);
     if (rule->action == "commands") LogCommands();

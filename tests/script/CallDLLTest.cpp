@@ -177,14 +177,16 @@ TEST(CallDLLFunction, ConventionsAndAFunctionNotSet) {
     test::TempMachine machine;
     test::WriteHostFile(machine.HostPath("calltest.dll"),
                         test::ReadHostFile(TW_BINARY_DIR "/plugins/calltest.dll"));
+    // The caller-cleans convention calls a function of that convention.
     const struct {
         TnvCallingConvention convention;
+        const char* function;
         uintptr_t result;
-    } cases[] = {{ccStdCall, 123}, {ccPascal, 321}, {ccCdecl, 123}};
+    } cases[] = {{ccStdCall, "Digits", 123}, {ccPascal, "Digits", 321}, {ccCdecl, "DigitsCdecl", 123}};
     for (const auto& c : cases) {
         TnvCallDLLFunction call("C:\\calltest.dll");
         EXPECT_THROW(call.Call(), TnvCallDLLError);
-        call.SetFunction("Digits");
+        call.SetFunction(c.function);
         call.Convention = c.convention;
         for (int32_t digit : {1, 2, 3}) call.AddInt(digit);
         EXPECT_EQ(uint32_t(call.Call()), c.result) << int(c.convention);
