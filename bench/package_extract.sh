@@ -13,8 +13,9 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/lib.sh"
 
 make_project "$work/project" "$files" "$size"
-# A stand-in engine of 2 MB (the engine's own size does not matter to extraction beyond the signature search).
-head -c 2000000 /dev/zero >"$work/engine"
+# A stand-in engine of 2 MB (the engine's own size does not matter to extraction beyond the signature search):
+# a program's ELF header, as the packer takes nothing else for an engine, and zeros.
+{ head -c 64 "$pack"; head -c $((2000000 - 64)) /dev/zero; } >"$work/engine"
 total=$((files * size))
 wall() { echo "${1% *}"; }
 mb() { awk -v bytes="$1" -v seconds="$(wall "$2")" 'BEGIN { printf "%.1f\n", bytes / 1e6 / seconds }'; }

@@ -139,7 +139,7 @@ TEST_F(PackagesTest, PreparesExtractsAndLoadsTheMainPackage) {
     EXPECT_EQ(package.DataSize, 70000 + 3 + 5000);
     ASSERT_NE(package.EmbeddedVariables->FindVariable("Greeting"), nullptr);
     EXPECT_EQ(package.EmbeddedVariables->FindVariable("Greeting")->Value, "hello");
-    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Temp/run/Resume.exe")), std::string(4096, 'E'));
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Temp/run/Resume.exe")), test::StandInEngine());
 
     ASSERT_TRUE(ExtractPackages(host, database));
     EXPECT_TRUE(package.Prepared);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "TestPaths.h"
 #include "package/CabinetSignature.h"
@@ -139,8 +140,9 @@ TEST_F(PackerTest, CabextractAcceptsTheCarvedCabinets) {
 
 TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
     const std::string cabinet = test::ReadHostFile(TW_SOURCE_DIR "/../shared/fixtures/cabinets/simple.cab");
-    const std::string signatureEngine = "engine" + cabinet + "engine";
+    const std::string signatureEngine = test::StandInEngine() + cabinet + "engine";
     test::WriteHostFile(folder_ + "/bad-engine", signatureEngine);
+    test::WriteHostFile(folder_ + "/text-engine", "plain engine");
     test::WriteProjectFolder(folder_ + "/stored",
                              {{"project.xml", "<tw2project/>"}, {"plugins/0/x.cab", cabinet}});
     test::WriteProjectFolder(folder_ + "/missing", {{"project.xml", kProject}});
@@ -170,7 +172,7 @@ TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
     const struct {
         const char* what;
         std::vector<std::string> arguments;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"a signature in the engine",
          {folder_ + "/p", folder_ + "/o.exe", "--engine", folder_ + "/bad-engine"},
@@ -204,8 +206,11 @@ TEST_F(PackerTest, RefusesWhatTheEngineCouldNotRead) {
          "\"X\" plug-in.\": put its library (*.dll) in packages/extra/plugins/0/"},
         {"an unknown compression", {folder_ + "/p", folder_ + "/o.exe", "--compression", "lzx"}, "LZX"},
         {"a tiny volume size", {folder_ + "/p", folder_ + "/o.exe", "--volume-size", "100"}, "65536"},
+        {"an engine that is no program",
+         {folder_ + "/p", folder_ + "/o.exe", "--engine", folder_ + "/text-engine"},
+         "the engine " + folder_ + "/text-engine is neither an ELF nor a PE program"},
     };
-    test::WriteHostFile(folder_ + "/engine", "plain engine");
+    test::WriteHostFile(folder_ + "/engine", test::StandInEngine());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> arguments = c.arguments;
@@ -233,22 +238,140 @@ TEST_F(PackerTest, AcceptsPlugInDefinitionsThatTheEngineCanLoad) {
     EXPECT_TRUE(fs::exists(folder_ + "/extra.twp"));
 }
 
+// The Windows program fixtures of one target (tests/package/CMakeLists.txt) and the objdump that reads them.
+struct WindowsFixture {
+    std::string triple, program, library, objdump;
+};
+
+std::vector<WindowsFixture> WindowsFixtures() {
+    std::vector<WindowsFixture> fixtures;
+    for (const std::string triple : {"x86_64-w64-mingw32", "i686-w64-mingw32"}) {
+        const std::string built = TW_BINARY_DIR "/tests/package/" + triple;
+        WindowsFixture fixture{triple, built + "-program.exe", built + "-library.dll",
+                               "/usr/bin/" + triple + "-objdump"};
+        if (fs::exists(fixture.program) && fs::exists(fixture.objdump)) fixtures.push_back(fixture);
+    }
+    return fixtures;
+}
+
+// objdump -h: one line per section ("name size vma lma offset alignment flags"), optionally without the
+// debug sections.
+std::vector<std::string> Sections(const std::string& objdump, const std::string& image, bool withDebug) {
+    const auto listing = test::RunProgram(objdump, {"-h", image});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_EQ(listing.err, "");
+    std::vector<std::string> sections;
+    std::istringstream lines(listing.out);
+    for (std::string line, flags; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string index, name;
+        if (!(words >> index >> name) || index.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::getline(lines, flags);
+        if (withDebug || !name.starts_with(".debug")) sections.push_back(line + flags);
+    }
+    return sections;
+}
+
+TEST_F(PackerTest, PacksAWindowsEngineWithoutItsDebugInformation) {
+    const auto fixtures = WindowsFixtures();
+    if (fixtures.empty()) GTEST_SKIP() << "no Windows program fixtures: the MinGW-w64 compilers are missing";
+    for (const WindowsFixture& windows : fixtures) {
+        SCOPED_TRACE(windows.triple);
+        const std::string setup = folder_ + "/" + windows.triple + ".exe";
+        test::BuildSetup(folder_ + "/p", setup, {}, windows.program);
+        auto file = platform::CreateEitherFile(setup, platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                               platform::OPEN_EXISTING);
+        const std::string engine = test::ReadHostFile(setup).substr(0, ReadPackageTail(*file).EngineSize);
+        const std::string stripped = folder_ + "/" + windows.triple + "-stripped.exe";
+        test::WriteHostFile(stripped, engine);
+        EXPECT_LT(engine.size(), fs::file_size(windows.program));
+        const std::vector<std::string> kept = Sections(windows.objdump, stripped, true);
+        EXPECT_EQ(kept, Sections(windows.objdump, windows.program, false));
+        EXPECT_TRUE(
+            std::none_of(kept.begin(), kept.end(), [](auto& s) { return s.find(".debug") != s.npos; }));
+        const auto headers = test::RunProgram(windows.objdump, {"-p", "-t", stripped});
+        EXPECT_EQ(headers.exitCode, 0);
+        EXPECT_EQ(headers.err, "");
+        EXPECT_NE(headers.out.find("no symbols"), std::string::npos) << "the COFF symbol table is gone";
+        EXPECT_EQ(Extract(setup, kPresetupSection, false).size(), 4u);
+
+        // An engine without debug information goes in as it is.
+        test::BuildSetup(folder_ + "/p", setup, {}, stripped);
+        EXPECT_EQ(test::ReadHostFile(setup).substr(0, engine.size()), engine);
+    }
+}
+
+// The engine loads plug-ins of its own kind only: a library of another kind is refused, named.
+TEST_F(PackerTest, RefusesPlugInsOfAnotherKindThanTheEngine) {
+    const auto fixtures = WindowsFixtures();
+    if (fixtures.size() < 2)
+        GTEST_SKIP() << "no Windows program fixtures: the MinGW-w64 compilers are missing";
+    const WindowsFixture& x64 = fixtures[0];
+    const WindowsFixture& x86 = fixtures[1];
+    const struct {
+        const char* what;
+        std::string plugin, engine, message;
+    } cases[] = {
+        {"a Linux plug-in for a Windows engine", test::RecorderPlugin(), x64.program,
+         "is an ELF image for x86-64, but the engine " + x64.program + " is a PE image for x86-64"},
+        {"a Windows plug-in for a Linux engine", x64.library, folder_ + "/engine",
+         "is a PE image for x86-64, but the engine " + folder_ + "/engine is an ELF image for x86-64"},
+        {"a 32-bit plug-in for a 64-bit engine", x86.library, x64.program,
+         "is a PE image for i386, but the engine " + x64.program + " is a PE image for x86-64"},
+    };
+    test::WriteHostFile(folder_ + "/engine", test::StandInEngine());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteProjectFolder(folder_ + "/other",
+                                 {{"project.xml", kProject},
+                                  {"files/Core/big.bin", "b"},
+                                  {"plugins/0/Wizard.dll", test::ReadHostFile(c.plugin)}});
+        const auto result = test::RunProgram(test::PackProgram(),
+                                             {folder_ + "/other", folder_ + "/o.exe", "--engine", c.engine});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("the plug-in " + folder_ + "/other/plugins/0/Wizard.dll " + c.message),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(folder_ + "/o.exe"));
+    }
+}
+
 // Cabinet signatures are counted from the file's start, the engine included, plain in a package and XORed
 // with the scrambling key in a scrambled one: no program that carries the module may hold either form, in
 // its code, data or debug information.
-TEST(BuiltPrograms, CarryNoCabinetSignature) {
+void ExpectNoCabinetSignature(const std::string& program) {
     const std::array<uint8_t, 8> signature = CabinetSignature();
     const std::string plain(signature.begin(), signature.end());
     std::string scrambled;
     for (uint8_t byte : signature) scrambled += char(byte ^ kScrambleKey);
+    const std::string bytes = test::ReadHostFile(program);
+    EXPECT_EQ(bytes.find(plain), std::string::npos) << program;
+    EXPECT_EQ(bytes.find(scrambled), std::string::npos) << program << " (scrambled)";
+}
+
+TEST(BuiltPrograms, CarryNoCabinetSignature) {
     for (const std::string program :
          {TW_BINARY_DIR "/src/engine/tarnwick-setup", TW_BINARY_DIR "/src/unpack/unpack-resource.dll",
           TW_BINARY_DIR "/src/unpack/unpack.dll", TW_BINARY_DIR "/tools/tarnwick/tarnwick"}) {
         ASSERT_TRUE(fs::exists(program)) << program;
-        const std::string bytes = test::ReadHostFile(program);
-        EXPECT_EQ(bytes.find(plain), std::string::npos) << program;
-        EXPECT_EQ(bytes.find(scrambled), std::string::npos) << program << " (scrambled)";
+        ExpectNoCabinetSignature(program);
     }
+}
+
+// The same for the Windows builds beside this one (build/windows, build/windows-i686), as far as they are
+// built: the Windows engine carries the module as a resource.
+TEST(BuiltPrograms, WindowsProgramsCarryNoCabinetSignature) {
+    const fs::path builds = fs::path(TW_BINARY_DIR).parent_path();
+    std::vector<std::string> checked;
+    for (const char* build : {"windows", "windows-i686"})
+        for (const char* program :
+             {"src/engine/tarnwick-setup.exe", "src/unpack/unpack-resource.dll", "src/unpack/unpack.dll"}) {
+            const fs::path path = builds / build / program;
+            if (!fs::exists(path)) continue;
+            ExpectNoCabinetSignature(path.string());
+            checked.push_back(path.string());
+        }
+    if (checked.empty()) GTEST_SKIP() << "no Windows build beside this one in " << builds.string();
 }
 
 } // namespace

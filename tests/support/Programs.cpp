@@ -67,12 +67,18 @@ void WriteProjectFolder(const std::string& folder, const std::map<std::string, s
     }
 }
 
+std::string StandInEngine() {
+    constexpr std::size_t kElfHeaderSize = 64;
+    static const std::string header = ReadHostFile("/proc/self/exe").substr(0, kElfHeaderSize);
+    return header + std::string(4096 - header.size(), 'E');
+}
+
 void BuildSetup(const std::string& folder, const std::string& output, const std::vector<std::string>& options,
                 const std::string& engine) {
     std::string enginePath = engine;
     if (enginePath.empty()) {
         enginePath = folder + "/../test-engine.bin";
-        WriteHostFile(enginePath, std::string(4096, 'E'));
+        WriteHostFile(enginePath, StandInEngine());
     }
     std::vector<std::string> arguments{folder, output, "--engine", enginePath};
     arguments.insert(arguments.end(), options.begin(), options.end());

@@ -27,7 +27,10 @@ std::string RecorderPlugin();  // recorder.dll, the plug-in that logs the events
 // A project folder: project.xml, languages.xml (a minimal one when not given) and any other files, given
 // by their paths relative to the folder ("files/Core/a.txt").
 void WriteProjectFolder(const std::string& folder, const std::map<std::string, std::string>& files);
-// tarnwick-pack FOLDER OUTPUT --engine ENGINE OPTIONS...; a test engine of a few bytes when none is named.
+// A stand-in for the engine in setups whose engine never runs: 4096 bytes, the ELF header of the running
+// test program (the packer takes nothing but a program for an engine) and filler.
+std::string StandInEngine();
+// tarnwick-pack FOLDER OUTPUT --engine ENGINE OPTIONS...; the stand-in engine when none is named.
 // Fails the test when the packager fails.
 void BuildSetup(const std::string& folder, const std::string& output,
                 const std::vector<std::string>& options = {}, const std::string& engine = "");

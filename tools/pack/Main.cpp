@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ProgramImage.h"
 #include "ProjectFolder.h"
 #include "SetupWriter.h"
+#include "platform/Wildcards.h"
 
 namespace tw::pack {
 
@@ -125,26 +127,63 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
     return options;
 }
 
-std::string ReadEngine(const std::string& path) {
+std::string ReadBytes(const std::string& path, const std::string& what) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open the engine " + path + " (name it with --engine)");
+    if (!in) throw std::runtime_error("cannot open " + what + " " + path);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
 }
 
+struct Engine {
+    std::string bytes;
+    ImageKind kind;
+};
+
+// The engine as it goes into the setup: a Linux or a Windows program, the latter without its debug
+// information, which a user never needs and which would make every setup file several times larger.
+Engine ReadEngine(const std::string& path) {
+    std::string bytes = ReadBytes(path, "the engine (name it with --engine)");
+    const std::optional<ImageKind> kind = IdentifyImage(bytes);
+    if (!kind)
+        throw std::runtime_error("the engine " + path +
+                                 " is neither an ELF nor a PE program (name tarnwick-setup or "
+                                 "tarnwick-setup.exe with --engine)");
+    if (kind->format == ImageFormat::Pe) bytes = StripPeDebugInformation(std::move(bytes));
+    return {std::move(bytes), *kind};
+}
+
+// The engine loads plug-in libraries of its own kind only; one of another kind would be skipped on the
+// user's machine, and the setup would stop there with "Cannot load plug-in". A file that is no program at
+// all is left to the engine's search like any other.
+void CheckPlugInKinds(const std::vector<PackagePlan>& plans, const std::string& enginePath,
+                      const ImageKind& engine) {
+    for (const PackagePlan& plan : plans)
+        for (const CabEntry& entry : plan.presetup) {
+            if (entry.inMemory || !entry.name.starts_with("plugins\\") ||
+                !platform::MatchesMask(entry.name, "*.dll"))
+                continue;
+            const std::optional<ImageKind> kind = IdentifyImage(ReadBytes(entry.hostPath, "the plug-in"));
+            if (kind && *kind != engine)
+                throw std::runtime_error("the plug-in " + entry.hostPath + " is " + kind->Describe() +
+                                         ", but the engine " + enginePath + " is " + engine.Describe() +
+                                         ": the engine could not load it");
+        }
+}
+
 int Run(const std::vector<std::string>& words, const char* program) {
     const PackOptions options = ParseOptions(words, program);
-    const std::string engine = ReadEngine(options.engine);
+    const Engine engine = ReadEngine(options.engine);
     const std::string trailer = MakeTrailer(options);
     const std::vector<PackagePlan> plans = ReadProjectFolder(options);
+    CheckPlugInKinds(plans, options.engine, engine.kind);
     const fs::path output(options.output);
     std::vector<std::string> written;
     try {
         for (const PackagePlan& plan : plans) {
             const std::string path =
                 plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
-            WritePackageFile(options, plan, path, plan.main ? engine : std::string(), trailer, written);
+            WritePackageFile(options, plan, path, plan.main ? engine.bytes : std::string(), trailer, written);
             std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
                         plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
                         (unsigned long long)plan.dataSize);
