@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "usage: tarnwick-pack PROJECT_FOLDER OUTPUT [options]\n"
     "  --engine FILE            the engine to put in front (default: tarnwick-setup beside tarnwick-pack,\n"
-    "                           else the one of this build)\n"
+    "                           else the one of this build); a Linux or a Windows program, the latter\n"
+    "                           packed without its debug information\n"
     "  --compression none|mszip the cabinets' compression (default mszip)\n"
     "  --password P             protect the payload with a setup password\n"
     "  --scramble               scramble the package bodies\n"
