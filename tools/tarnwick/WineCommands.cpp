@@ -94,11 +94,11 @@ int WineSnapshot(const Arguments& arguments) {
     return 0;
 }
 
+// Take it when no program runs in the prefix: Wine writes its registry files when its server ends.
 const Registration snapshot{
     "wine snapshot", "PREFIX",
-    "list a Wine prefix as `machine snapshot` lists a machine: drive C:, the registry of "
-    "system.reg, user.reg and userdef.reg (no timestamps, no keys Wine rewrites at every "
-    "start); take it when no program runs in the prefix",
+    "list a Wine prefix as `machine snapshot` lists a machine: drive C: and the registry "
+    "of Wine's files, without timestamps",
     WineSnapshot};
 
 } // namespace
