@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"
 #include "support/TempMachine.h"

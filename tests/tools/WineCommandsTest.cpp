@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "TestPaths.h"
 #include "ToolRunner.h"
 #include "support/TempMachine.h"
 
