@@ -1,4 +1,4 @@
-// Machine snapshots taken by the toolbox in a child process, compared line by line.
+// Machine and Wine prefix snapshots taken by the toolbox in a child process, compared line by line.
 #include "support/Snapshot.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,12 @@ namespace tw::test {
 std::string MachineSnapshot(const std::string& machineFolder) {
     const ProgramResult result =
         RunProgram(TarnwickProgram(), {"--machine", machineFolder, "machine", "snapshot"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+}
+
+std::string WineSnapshot(const std::string& prefix) {
+    const ProgramResult result = RunProgram(TarnwickProgram(), {"wine", "snapshot", prefix});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }

@@ -1,22 +1,11 @@
-// Temporary machines and host files for tests.
+// Host files for tests, the same on both platforms.
 #include "support/TempMachine.h"
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-
-#include "platform/posix/Machine.h"
 
 namespace tw::test {
-
-std::string MakeTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-    return pattern;
-}
 
 void RemoveTree(const std::string& folder) {
     std::error_code ignored;
@@ -37,15 +26,6 @@ std::string ReadHostFile(const std::string& path) {
 void WriteHostFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-TempMachine::TempMachine(platform::posix::OsKind kind) : folder_(MakeTempFolder() + "/machine") {
-    platform::posix::Machine::Create(folder_, kind);
-}
-
-TempMachine::~TempMachine() {
-    platform::posix::DetachMachine();
-    RemoveTree(std::filesystem::path(folder_).parent_path().string());
 }
 
 } // namespace tw::test

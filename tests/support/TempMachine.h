@@ -1,4 +1,8 @@
-// A fresh emulated machine in a temporary folder, attached to the test process for the test's lifetime.
+// A fresh Windows machine for a test, attached to the test process for the test's lifetime. On Linux it is an
+// emulated machine of the kind asked for, in a temporary folder. On Windows it is the machine the test runs
+// on: under Wine every test run has a prefix of its own (scripts/wine-run), so drive C: is the test's, and
+// Folder() is a scratch folder there; the kind cannot be chosen, and asking for another than the default
+// fails the test.
 #pragma once
 
 #include <string>
@@ -8,7 +12,7 @@
 namespace tw::test {
 
 class TempMachine {
-  public:
+public:
     explicit TempMachine(platform::posix::OsKind kind = platform::posix::OsKind::WinXP);
     ~TempMachine();
     TempMachine(const TempMachine&) = delete;
@@ -16,9 +20,9 @@ class TempMachine {
 
     const std::string& Folder() const { return folder_; }
     // The host path of a file of drive C: given relative to its root, with "/" separators.
-    std::string HostPath(const std::string& relative) const { return folder_ + "/drive_c/" + relative; }
+    std::string HostPath(const std::string& relative) const;
 
-  private:
+private:
     std::string folder_;
 };
 

@@ -54,24 +54,35 @@ std::string RegeditValueLine(const std::string& name, const RegValue& value) {
     return line + "hex(" + std::to_string(value.type) + "):" + HexList(value.data);
 }
 
+void PrintKeyTree(const std::string& rootName, const std::string& key, const RegistryLister& registry) {
+    std::vector<std::string> pending{key};
+    while (!pending.empty()) {
+        const std::string current = pending.back();
+        pending.pop_back();
+        std::printf("[%s%s%s]\r\n", rootName.c_str(), current.empty() ? "" : "\\", current.c_str());
+        for (const auto& [name, value] : registry.values(current))
+            std::printf("%s\r\n", RegeditValueLine(name, value).c_str());
+        std::printf("\r\n");
+        const std::vector<std::string> children = registry.subkeys(current);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.push_back(current.empty() ? *child : current + "\\" + *child);
+    }
+}
+
 bool PrintRegistryTree(const std::string& path) {
     const system::RegPath start = system::ParseRegPath(path);
     if (RegOpenKey(start.root, start.subKey) != ERROR_SUCCESS) return false;
-    const std::string rootName = system::RegRootName(start.root);
-    std::vector<std::string> pending{start.subKey};
-    while (!pending.empty()) {
-        const std::string key = pending.back();
-        pending.pop_back();
-        std::printf("[%s%s%s]\r\n", rootName.c_str(), key.empty() ? "" : "\\", key.c_str());
-        std::vector<std::pair<std::string, RegValue>> values;
-        RegEnumValues(start.root, key, values);
-        for (const auto& [name, value] : values) std::printf("%s\r\n", RegeditValueLine(name, value).c_str());
-        std::printf("\r\n");
-        std::vector<std::string> children;
-        RegEnumKeys(start.root, key, children);
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            pending.push_back(key.empty() ? *child : key + "\\" + *child);
-    }
+    const RegistryLister machine{[&](const std::string& key) {
+                                     std::vector<std::string> names;
+                                     RegEnumKeys(start.root, key, names);
+                                     return names;
+                                 },
+                                 [&](const std::string& key) {
+                                     std::vector<std::pair<std::string, RegValue>> values;
+                                     RegEnumValues(start.root, key, values);
+                                     return values;
+                                 }};
+    PrintKeyTree(system::RegRootName(start.root), start.subKey, machine);
     return true;
 }
 
