@@ -20,10 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keys that Wine rewrites when it starts, whatever the program it runs.
+// Keys that Wine itself rewrites, whatever the program it runs.
 constexpr const char* kVolatileKeys[] = {
     // the network adapters, listed anew at every start
     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
+    // the display adapters and monitors, written anew when a program first opens the display
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}",
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\{4D36E96E-E325-11CE-BFC1-08002BE10318}",
 };
 
 // The hidden and system flags that Wine keeps in an extended attribute, as Samba does: "0x22".
