@@ -182,7 +182,6 @@ private:
         return true;
     }
 
-    // Step 16: the choices of an earlier installation, and the product's key that holds them.
     // The predefined variables of a machine that changed since the start of the run; the overrides are
     // applied as before, and RebootOnFinish stays what the project asked for.
     void DefineStartVariablesAgain() {
@@ -191,6 +190,7 @@ private:
         database_.RebootOnFinish = rebootOnFinish;
     }
 
+    // Step 16: the choices of an earlier installation, and the product's key that holds them.
     void LoadSilentSettings(const std::string& appID) {
         state_.UninstallKey = project::ProductKey(appID);
         const std::string file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
