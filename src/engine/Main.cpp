@@ -182,6 +182,14 @@ private:
         return true;
     }
 
+    // The predefined variables of a machine that changed since the start of the run; the overrides are
+    // applied as before, and RebootOnFinish stays what the project asked for.
+    void DefineStartVariablesAgain() {
+        const bool rebootOnFinish = database_.RebootOnFinish;
+        state_.Services.DefineStartVariables();
+        database_.RebootOnFinish = rebootOnFinish;
+    }
+
     // Step 16: the choices of an earlier installation, and the product's key that holds them.
     void LoadSilentSettings(const std::string& appID) {
         state_.UninstallKey = project::ProductKey(appID);
@@ -294,12 +302,14 @@ private:
         state_.Services.DefineStartVariables();
         std::string appID = GetVariable(&database_, "AppID", "App");
         if (appID.empty()) appID = "App";
-        ComputeLogFileName();
-        LoadSilentSettings(appID);
         state_.SetupMutex = platform::CreateMutex(appID + " setup");
         if (platform::GetLastError() == platform::ERROR_ALREADY_EXISTS) state_.SetupMutex.reset();
-        if (state_.SetupMutex) RecoverDeadRun(state_, appID);
+        // A dead run may have got as far as registering the product: once its changes are undone, the
+        // variables that describe what is installed are computed again, before the silent settings are read.
+        if (state_.SetupMutex && RecoverDeadRun(state_, appID)) DefineStartVariablesAgain();
         if (state_.SetupMutex && state_.Resuming) ResumeRunJournal(state_);
+        ComputeLogFileName();
+        LoadSilentSettings(appID);
         if (!ChooseLanguage(state_)) return;
         if (!state_.SetupMutex) {
             system::ShowWarning(

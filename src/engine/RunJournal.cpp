@@ -21,17 +21,18 @@ std::string AppIDOf(TtwRunState& state) {
 
 } // namespace
 
-void RecoverDeadRun(TtwRunState& state, std::string_view appID) {
+bool RecoverDeadRun(TtwRunState& state, std::string_view appID) {
     const install::TRecoveryReport report = install::RecoverJournal(appID, false);
     const std::string text = install::RecoveryMessage(
         report, project::GetVariable(&state.Database, "AppName", std::string(appID)));
-    if (text.empty()) return;
+    if (text.empty()) return report.restored;
     const std::string caption = project::GetVariable(&state.Database, "AppName", std::string(appID));
     const uint32_t flags = platform::MB_OK | platform::MB_ICONASTERISK | platform::MB_TASKMODAL;
     if (project::GetVariableInt(&state.Database, "SilentMode", 0) != 0)
         platform::RecordMessageBox(caption, text, flags);
     else
         platform::MessageBox(caption, text, flags);
+    return report.restored;
 }
 
 void StartRunJournal(TtwRunState& state) {

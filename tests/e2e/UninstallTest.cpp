@@ -88,7 +88,8 @@ protected:
                                 {{"TARNWICK_MACHINE", on},
                                  {"TW_RECORDER_LOG", on + "/recorder.log"},
                                  {"TW_RECORDER_SCRIPT", machine.Folder() + "/recorder.script"},
-                                 {"TW_RECORDER_COMMANDS", machine.Folder() + "/recorder.commands"}});
+                                 {"TW_RECORDER_COMMANDS", machine.Folder() + "/recorder.commands"},
+                                 {"TARNWICK_FAULT", fault_}});
     }
     test::ProgramResult Install(const Lines& arguments = {"/s"}, const std::string& name = "setup.exe") {
         return RunOnMachine("C:\\Setup\\" + name, arguments);
@@ -179,6 +180,7 @@ protected:
 
     test::TempMachine machine;
     std::vector<std::string> folders_;
+    std::string fault_; // the fault the next runs are told to inject, if any
 };
 
 TEST_F(ProductLife, InstallThenUninstallThroughTheRegisteredCommand) {
@@ -373,6 +375,22 @@ TEST_F(ProductLife, AddRemoveAndRepairLeaveWhatAFreshInstallOfTheSelectionLeaves
     Recorder("");
     ASSERT_EQ(Install({"/r", "/s"}).exitCode, 0);
     expectAsFresh("repaired");
+}
+
+// A setup killed after its last change had registered the product: the next setup rolls the dead run back
+// and then finds no product, so it installs afresh the default selection, not the maintenance of a product
+// that is gone (which would select no feature, as the dead run's stored choices are gone with it).
+TEST_F(ProductLife, AfterADeadRunThatRegisteredTheProductTheNextSetupInstallsAfresh) {
+    Build(FeaturesProject(), kFeatureFiles);
+    Recorder("");
+    fault_ = "kill@30"; // the last change of the installation
+    ASSERT_EQ(Install().exitCode, 128 + 9);
+    ASSERT_EQ(system::ReadRegString(kUninstallKey + "Demo", "DisplayVersion", ""), "1.0");
+    fault_.clear();
+    ASSERT_EQ(Install().exitCode, 0);
+    for (const char* file : {"readme.txt", "extra/extra.txt", "docs/guide.txt"})
+        EXPECT_TRUE(fs::exists(machine.HostPath("Program Files/Korvane/Demo/" + std::string(file)))) << file;
+    EXPECT_EQ(system::ReadRegString("HKLM\\Software\\Korvane\\Demo", "Color", ""), "blue");
 }
 
 // Silent maintenance through the registered commands follows the choices stored at the installation: a
