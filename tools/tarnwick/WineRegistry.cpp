@@ -313,21 +313,25 @@ void RegistryKey::Remove(std::string_view path) {
     if (parent) parent->subkeys.erase(std::string(parts.back()));
 }
 
-void ReadWineRegistryFile(const std::string& file, RegistryKey& registry) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + file);
+void ReadWineRegistry(std::istream& in, const std::string& name, RegistryKey& registry) {
     const std::vector<Line> lines = LogicalLines(in);
     if (lines.empty() || lines[0].text != "WINE REGISTRY Version 2")
-        throw std::runtime_error(file + " line 1: not a Wine registry file");
+        throw std::runtime_error(name + " line 1: not a Wine registry file");
     FileReader reader(registry);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         try {
             reader.Read(lines[i].text);
         } catch (const FormatError& error) {
-            throw std::runtime_error(file + " line " + std::to_string(lines[i].number) + ": " +
+            throw std::runtime_error(name + " line " + std::to_string(lines[i].number) + ": " +
                                      error.problem);
         }
     }
+}
+
+void ReadWineRegistryFile(const std::string& file, RegistryKey& registry) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + file);
+    ReadWineRegistry(in, file, registry);
 }
 
 } // namespace tw::tool

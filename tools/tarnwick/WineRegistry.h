@@ -1,6 +1,7 @@
 // Wine's registry files (system.reg, user.reg, userdef.reg of a prefix) read into a tree of keys.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,5 +33,7 @@ struct RegistryKey {
 // (#time, #link, #class) are left out. Throws std::runtime_error "FILE line N: PROBLEM" on text of another
 // form.
 void ReadWineRegistryFile(const std::string& file, RegistryKey& registry);
+// The same for text read from `in`; `name` stands for the file in the messages.
+void ReadWineRegistry(std::istream& in, const std::string& name, RegistryKey& registry);
 
 } // namespace tw::tool
