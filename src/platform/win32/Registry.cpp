@@ -4,6 +4,7 @@
 #include "platform/win32/WindowsSupport.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Registry.h"
 #include "platform/WinError.h"
@@ -72,9 +73,9 @@ RegValue ValueOf(DWORD type, std::string stored) {
     return RegValue{type, NarrowText({reinterpret_cast<const wchar_t*>(stored.data()), stored.size() / 2})};
 }
 
-// The value's type and bytes as stored, the buffer growing while the value is larger than it.
-uint32_t ReadValue(HKEY key, std::string_view name, RegValue& value) {
-    const std::wstring wideName = WideText(name);
+// The value's type and bytes as stored, the buffer growing while the value is larger than it. The name is
+// Windows' own: a name that the ANSI code page cannot spell is still found.
+uint32_t ReadValue(HKEY key, const std::wstring& wideName, RegValue& value) {
     std::string stored(256, '\0');
     for (;;) {
         DWORD type = 0, size = DWORD(stored.size());
@@ -112,7 +113,7 @@ uint32_t RegCreateKey(RegRoot root, std::string_view subKey) {
 uint32_t RegQueryValue(RegRoot root, std::string_view subKey, std::string_view name, RegValue& value) {
     UniqueRegKey key;
     if (const uint32_t result = OpenKey(root, subKey, KEY_QUERY_VALUE, key)) return result;
-    return ReadValue(key.Get(), name, value);
+    return ReadValue(key.Get(), WideText(name), value);
 }
 
 uint32_t RegSetValue(RegRoot root, std::string_view subKey, std::string_view name, const RegValue& value) {
@@ -170,9 +171,13 @@ uint32_t RegEnumValues(RegRoot root, std::string_view subKey,
             ::RegEnumValueW(key.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (result == LONG(ERROR_NO_MORE_ITEMS)) return ERROR_SUCCESS;
         if (result != ERROR_SUCCESS) return uint32_t(result);
-        // Each value is read by its name, exactly as RegQueryValue reads it.
-        auto& [valueName, value] = values.emplace_back(NarrowText({name.data(), length}), RegValue{});
-        if (const uint32_t read = ReadValue(key.Get(), valueName, value)) return read;
+        // Each value is read by its name, exactly as RegQueryValue reads it; one that another program
+        // deleted meanwhile is left out.
+        RegValue value;
+        const uint32_t read = ReadValue(key.Get(), std::wstring(name.data(), length), value);
+        if (read == ERROR_FILE_NOT_FOUND) continue;
+        if (read != ERROR_SUCCESS) return read;
+        values.emplace_back(NarrowText({name.data(), length}), std::move(value));
     }
 }
 

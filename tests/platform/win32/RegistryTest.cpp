@@ -119,6 +119,23 @@ TEST_F(RegistryTest, EnumerationGivesNamesAsCreatedAndValuesAsStored) {
     EXPECT_EQ(values, expected);
 }
 
+// A name that the ANSI code page cannot spell comes back with '?' for its character, but its value is read:
+// a key that has values is never taken for an empty one.
+TEST_F(RegistryTest, AValueWhoseNameTheCodePageCannotSpellIsEnumerated) {
+    ASSERT_EQ(RegCreateKey(RegRoot::CurrentUser, Key()), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        ::RegOpenKeyExA(HKEY(ULONG_PTR(LONG(RegRoot::CurrentUser))), Key().c_str(), 0, KEY_SET_VALUE, &key),
+        0);
+    const DWORD data = 42;
+    ::RegSetValueExW(key, L"\u4e2d", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+    ::RegCloseKey(key);
+    std::vector<std::pair<std::string, RegValue>> values;
+    ASSERT_EQ(RegEnumValues(RegRoot::CurrentUser, Key(), values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].second, Value(REG_DWORD, std::string("\x2a\0\0\0", 4)));
+}
+
 TEST_F(RegistryTest, TheMachineKeysAreThoseOfThe32BitView) {
     if (sizeof(void*) == 4) GTEST_SKIP() << "a 32-bit program sees the 32-bit view anyway";
     const std::string key = "Software\\" + test::UniqueName("TarnwickTest");
