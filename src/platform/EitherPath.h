@@ -38,4 +38,11 @@ std::unique_ptr<DynamicLibrary> LoadEitherLibrary(std::string_view path);
 // The separator that joins names in such a path: "\" on the machine, "/" on the host.
 char EitherSeparator(std::string_view path);
 
+// Shared by the hosts' halves of the functions above.
+// Creates each missing folder along a Windows path, from the first one below its root: the drive's root
+// ("C:\") or, in a network name, the share ("\\server\share\"), which cannot be created.
+bool CreateMachineFolders(std::string_view path);
+// The attributes to give SetFileAttributes: FILE_ATTRIBUTE_NORMAL stands for none.
+uint32_t AttributesToSet(uint32_t attributes);
+
 } // namespace tw::platform

@@ -35,10 +35,6 @@ int HostOpenFlags(uint32_t access, uint32_t disposition) {
     }
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 } // namespace
 
 std::unique_ptr<FileHandle> CreateEitherFile(std::string_view path, uint32_t access, uint32_t share,
@@ -79,8 +75,7 @@ std::string FindEitherFile(std::string_view path) {
 }
 
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, uint32_t attributes) {
-    if (IsMachinePath(path))
-        return SetFileTimeAndAttributes(path, lastWrite, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    if (IsMachinePath(path)) return SetFileTimeAndAttributes(path, lastWrite, AttributesToSet(attributes));
     auto file = CreateEitherFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     return file && SetEitherFileTimeAndAttributes(path, *file, lastWrite, attributes);
 }
@@ -88,7 +83,7 @@ bool SetEitherFileTimeAndAttributes(std::string_view path, FileTime lastWrite, u
 bool SetEitherFileTimeAndAttributes(std::string_view path, FileHandle& file, FileTime lastWrite,
                                     uint32_t attributes) {
     if (!file.SetLastWriteTime(lastWrite)) return false;
-    if (IsMachinePath(path)) return file.SetAttributes(attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    if (IsMachinePath(path)) return file.SetAttributes(AttributesToSet(attributes));
     if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
     std::error_code error;
     std::filesystem::permissions(std::string(path),
@@ -104,13 +99,7 @@ bool CreateEitherFolders(std::string_view path) {
         std::filesystem::create_directories(std::string(path), error);
         return !error;
     }
-    // Each component in turn, from the first folder below the drive's root.
-    for (std::size_t end = 3; end <= path.size(); ++end) {
-        if (end < path.size() && !IsSeparator(path[end])) continue;
-        const std::string_view folder = path.substr(0, end);
-        if (!DirectoryExists(folder) && !CreateDirectory(folder)) return false;
-    }
-    return true;
+    return CreateMachineFolders(path);
 }
 
 } // namespace tw::platform

@@ -6,19 +6,6 @@
 
 namespace tw::platform {
 
-namespace {
-
-// SetFileAttributes wants FILE_ATTRIBUTE_NORMAL, not 0, for a file without attributes.
-uint32_t AttributesToSet(uint32_t attributes) {
-    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
-}
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-} // namespace
-
 std::unique_ptr<FileHandle> CreateEitherFile(std::string_view path, uint32_t access, uint32_t share,
                                              uint32_t disposition) {
     return CreateFile(path, access, share, disposition);
@@ -42,13 +29,7 @@ bool SetEitherFileTimeAndAttributes(std::string_view, FileHandle& file, FileTime
 }
 
 bool CreateEitherFolders(std::string_view path) {
-    // Each folder along the path in turn; a drive ("C:") and a root ("\") answer as existing folders.
-    for (std::size_t end = 1; end <= path.size(); ++end) {
-        if (end < path.size() && !IsSeparator(path[end])) continue;
-        const std::string_view folder = path.substr(0, end);
-        if (!DirectoryExists(folder) && !CreateDirectory(folder)) return false;
-    }
-    return true;
+    return CreateMachineFolders(path);
 }
 
 std::unique_ptr<DynamicLibrary> LoadEitherLibrary(std::string_view path) {

@@ -48,6 +48,8 @@ TEST(WindowsCurrentDirectoryTest, RelativePathsFollowTheCurrentFolder) {
         ASSERT_TRUE(SetCurrentDirectory(scratch.Path() + "\\")) << GetLastError();
         EXPECT_TRUE(SameText(GetCurrentDirectory(), scratch.Path()));
         EXPECT_TRUE(SameText(GetFullPathName("sub\\..\\file.txt"), scratch / "file.txt"));
+        // Network names keep their server and share; nothing is looked up.
+        EXPECT_EQ(GetFullPathName("\\\\server\\share\\a\\..\\b.txt"), "\\\\server\\share\\b.txt");
         EXPECT_FALSE(SetCurrentDirectory(scratch / "none"));
         EXPECT_TRUE(SameText(GetCurrentDirectory(), scratch.Path())) << "a failed change keeps the folder";
         ASSERT_TRUE(SetCurrentDirectory(original));

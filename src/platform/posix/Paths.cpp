@@ -1,4 +1,5 @@
-// Full path names of the Windows notation, worked out as text.
+// Full path names of the Windows notation on the emulated machine, worked out as text: its paths are all
+// drive paths.
 #include "platform/Paths.h"
 
 #include <vector>
