@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,43 @@ TEST(MainThreadQueueTest, ASenderWaitsWhileTheMainThreadRunsItsCall) {
 
     SendToMainThread([&] { ++runs; });
     EXPECT_EQ(runs, 2) << "on the main thread a sent call runs at once";
+}
+
+// A call that throws loses no other call and leaves no sender waiting: the main thread gets the exception
+// once the queue is drained. Another thread's drain runs none of the main thread's calls.
+TEST(MainThreadQueueTest, ACallThatThrowsLosesNothingAndOnlyTheMainThreadRunsCalls) {
+    SetMainThread();
+    while (ProcessMessages()) {
+    }
+    std::vector<int> ran;
+    bool workerRanSomething = true;
+    std::atomic<bool> sent = false;
+    std::thread worker([&] {
+        PostToMainThread([&] { ran.push_back(1); });
+        workerRanSomething = ProcessMessages();
+        SendToMainThread([&] {
+            ran.push_back(2);
+            throw std::runtime_error("call failed");
+        });
+        sent = true;
+    });
+    PostToMainThread([&] { ran.push_back(3); });
+    bool thrown = false;
+    while (!sent) {
+        try {
+            ProcessMessages();
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        WaitForMessages(50);
+    }
+    worker.join();
+    while (ProcessMessages()) {
+    }
+    EXPECT_FALSE(workerRanSomething);
+    EXPECT_TRUE(thrown);
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -57,25 +58,45 @@ void SendToMainThread(const QueuedCall& call) {
     Queue& queue = TheQueue();
     bool done = false; // lives on the sender's stack: the main thread touches it only under the lock
     PostToMainThread([&] {
-        call();
-        {
-            std::lock_guard lock(queue.mutex);
-            done = true;
+        // The sender is answered even when the call throws; the main thread gets the exception.
+        const auto answer = [&] {
+            {
+                std::lock_guard lock(queue.mutex);
+                done = true;
+            }
+            queue.answered.notify_all();
+        };
+        try {
+            call();
+        } catch (...) {
+            answer();
+            throw;
         }
-        queue.answered.notify_all();
+        answer();
     });
     std::unique_lock lock(queue.mutex);
     queue.answered.wait(lock, [&] { return done; });
 }
 
+// Another thread's wait (a worker waiting for a program it started) has no queue of its own here: it runs
+// nothing. Every waiting call runs even when one throws; the first exception is thrown again afterwards.
 bool ProcessMessages() {
+    if (!IsMainThread()) return false;
     Queue& queue = TheQueue();
     std::deque<QueuedCall> calls;
     {
         std::lock_guard lock(queue.mutex);
         calls.swap(queue.calls);
     }
-    for (auto& call : calls) call();
+    std::exception_ptr failure;
+    for (auto& call : calls) {
+        try {
+            call();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     return !calls.empty();
 }
 
