@@ -19,12 +19,11 @@ bool ParseGuid(std::string_view text, GUID& guid) {
 bool CanCreateInprocObject(std::string_view clsid, std::string_view iid) {
     GUID classId{}, interfaceId{};
     if (!ParseGuid(clsid, classId) || !ParseGuid(iid, interfaceId)) return false;
-    const HRESULT initialized = ::CoInitialize(nullptr);
+    const win32::ComApartment apartment;
     IUnknown* object = nullptr;
     const HRESULT created = ::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, interfaceId,
                                                reinterpret_cast<void**>(&object));
     if (SUCCEEDED(created)) object->Release();
-    if (SUCCEEDED(initialized)) ::CoUninitialize();
     return SUCCEEDED(created);
 }
 

@@ -27,8 +27,11 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
     info.process.reset();
     SHELLEXECUTEINFOA request{};
     request.cbSize = sizeof request;
-    // Callers report a failure in their own words; the shell's error box would come on top of them.
-    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    // Callers report a failure in their own words; the shell's error box would come on top of them. The
+    // shell hands some verbs to its extensions, through COM, and may finish that after the call returns: the
+    // call runs in an apartment and waits for the handover, as the engine may end right after it.
+    const win32::ComApartment apartment;
+    request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     request.lpVerb = TextOrNull(info.verb);
     request.lpFile = info.file.c_str();
     request.lpParameters = TextOrNull(info.parameters);
@@ -43,6 +46,7 @@ bool ShellExecuteEx(ShellExecuteInfo& info) {
 intptr_t ShellExecute(std::string_view file, std::string_view parameters, std::string_view directory,
                       int show) {
     const std::string fileText(file), parametersText(parameters), directoryText(directory);
+    const win32::ComApartment apartment;
     const HINSTANCE result = ::ShellExecuteA(nullptr, nullptr, fileText.c_str(), TextOrNull(parametersText),
                                              TextOrNull(directoryText), show);
     return reinterpret_cast<intptr_t>(result);

@@ -23,6 +23,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -315,6 +316,22 @@ using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueWindow = UniqueHandle<WindowTraits>;
 using UniqueBitmap = UniqueHandle<BitmapTraits>;
+
+// COM made ready on the calling thread (a single-threaded apartment, as the shell's extensions expect) for
+// the lifetime of the object, and let go again when this object started it.
+class ComApartment {
+public:
+    ComApartment()
+        : entered_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (entered_) ::CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool entered_;
+};
 
 // A NUL-terminated copy of a view, for the A functions.
 inline std::string CString(std::string_view text) {
