@@ -18,9 +18,12 @@ public:
         return ::WaitForSingleObject(process_.Get(), milliseconds) == WAIT_OBJECT_0;
     }
 
-    // Windows would report STILL_ACTIVE for a running process; the contract knows only ended ones.
+    // Windows would report STILL_ACTIVE for a running process; the contract knows only ended ones. A wait
+    // that fails keeps Windows' own error.
     bool GetExitCode(uint32_t& code) override {
-        if (!Wait(0)) return win32::FailWith(ERROR_INVALID_FUNCTION);
+        const DWORD waited = ::WaitForSingleObject(process_.Get(), 0);
+        if (waited == WAIT_TIMEOUT) return win32::FailWith(ERROR_INVALID_FUNCTION);
+        if (waited != WAIT_OBJECT_0) return false;
         DWORD exitCode = 0;
         if (!::GetExitCodeProcess(process_.Get(), &exitCode)) return false;
         code = exitCode;
