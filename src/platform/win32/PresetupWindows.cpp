@@ -50,17 +50,12 @@ void Paint(HWND window, HBITMAP bitmap) {
     ::EndPaint(window, &paint);
 }
 
-LRESULT CALLBACK SplashProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT) return ::DefWindowProcA(window, message, wParam, lParam);
-    Paint(window, splash.bitmap.Get());
-    return 0;
-}
-
-// The picture covers the whole window, so the background is never erased under it.
-LRESULT CALLBACK PreparationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// A picture window paints the bitmap it keeps in its user data, which covers the whole window: the
+// background is never erased under it.
+LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ERASEBKGND) return 1;
     if (message != WM_PAINT) return ::DefWindowProcA(window, message, wParam, lParam);
-    Paint(window, preparation.bitmap.Get());
+    Paint(window, reinterpret_cast<HBITMAP>(::GetWindowLongPtrA(window, GWLP_USERDATA)));
     return 0;
 }
 
@@ -69,12 +64,15 @@ UniqueBitmap LoadBitmapFile(const std::string& path) {
         static_cast<HBITMAP>(::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
 }
 
-// A window of the main window's class, titled `title`, at the picture's place, that `procedure` serves.
-UniqueWindow CreatePictureWindow(const char* title, const TWindowRect& at, WNDPROC procedure) {
+// A window of the main window's class, titled `title`, at the picture's place, that shows the picture's
+// bitmap.
+UniqueWindow CreatePictureWindow(const char* title, const TWindowRect& at, const PictureWindow& picture) {
     UniqueWindow window(::CreateWindowExA(0, win32::kMainWindowClass, title, WS_POPUP, at.Left, at.Top,
                                           at.Right - at.Left, at.Bottom - at.Top, win32::MainThreadWindow(),
                                           nullptr, ::GetModuleHandleA(nullptr), nullptr));
-    if (window) ::SetWindowLongPtrA(window.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+    if (!window) return window;
+    ::SetWindowLongPtrA(window.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(picture.bitmap.Get()));
+    ::SetWindowLongPtrA(window.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PictureProc));
     return window;
 }
 
@@ -96,15 +94,9 @@ void SetShape(HWND window, const TWindowShape& shape) {
     if (region && !::SetWindowRgn(window, region, TRUE)) ::DeleteObject(region);
 }
 
-// Windows 2000 and later have layered windows; the engine looks the function up where it is used.
 void SetAlpha(HWND window, uint8_t alpha) {
-    using SetLayeredWindowAttributesFunction = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
-    const auto setAttributes =
-        reinterpret_cast<SetLayeredWindowAttributesFunction>(reinterpret_cast<void (*)()>(
-            ::GetProcAddress(::GetModuleHandleA("user32.dll"), "SetLayeredWindowAttributes")));
-    if (!setAttributes) return;
-    ::SetWindowLongA(window, GWL_EXSTYLE, WS_EX_LAYERED);
-    setAttributes(window, 0, alpha, LWA_ALPHA);
+    ::SetWindowLongA(window, GWL_EXSTYLE, ::GetWindowLongA(window, GWL_EXSTYLE) | WS_EX_LAYERED);
+    ::SetLayeredWindowAttributes(window, 0, alpha, LWA_ALPHA);
 }
 
 void ShowNow(HWND window) {
@@ -122,7 +114,7 @@ void InitProgressBars() {
 bool CreatePreparationPicture(const TPictureWindow& picture) {
     preparation.bitmap = LoadBitmapFile(picture.BitmapPath);
     if (!preparation.bitmap) return false;
-    preparation.window = CreatePictureWindow("TWPresetupWindow", picture.Placement, PreparationProc);
+    preparation.window = CreatePictureWindow("TWPresetupWindow", picture.Placement, preparation);
     if (!preparation.window) {
         Release(preparation);
         return false;
@@ -157,7 +149,7 @@ bool CreatePreparationDialog(const std::string& title, const TPlaceWindow& place
 bool CreateSplashWindow(const TPictureWindow& picture, const TSplashLook& look) {
     splash.bitmap = LoadBitmapFile(picture.BitmapPath);
     if (!splash.bitmap) return false;
-    splash.window = CreatePictureWindow("TWSplashWindow", picture.Placement, SplashProc);
+    splash.window = CreatePictureWindow("TWSplashWindow", picture.Placement, splash);
     if (!splash.window) {
         Release(splash);
         return false;

@@ -1,5 +1,4 @@
-// Facts about the Windows machine and its user, from the system itself. The security functions are taken
-// from advapi32 at run time, once; without them the user has no identifier and no administrative rights.
+// Facts about the Windows machine and its user, from the system itself.
 #include "platform/win32/WindowsSupport.h"
 
 #include <cstdlib>
@@ -15,76 +14,40 @@ namespace {
 
 using win32::UniqueKernelHandle;
 
-// The entry point `name` of a loaded library, or null.
-template <typename Function> void FindEntry(HMODULE library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-}
-
-struct SecurityFunctions {
-    SecurityFunctions() {
-        const HMODULE advapi = ::LoadLibraryA("advapi32.dll"); // stays loaded for the whole run
-        if (!advapi) return;
-        FindEntry(advapi, "OpenProcessToken", openProcessToken);
-        FindEntry(advapi, "GetTokenInformation", getTokenInformation);
-        FindEntry(advapi, "AllocateAndInitializeSid", allocateAndInitializeSid);
-        FindEntry(advapi, "EqualSid", equalSid);
-        FindEntry(advapi, "FreeSid", freeSid);
-        FindEntry(advapi, "ConvertSidToStringSidA", convertSidToStringSid);
-    }
-    bool CanReadToken() const { return openProcessToken && getTokenInformation; }
-    bool CanCompareSids() const { return allocateAndInitializeSid && equalSid && freeSid; }
-
-    decltype(&::OpenProcessToken) openProcessToken = nullptr;
-    decltype(&::GetTokenInformation) getTokenInformation = nullptr;
-    decltype(&::AllocateAndInitializeSid) allocateAndInitializeSid = nullptr;
-    decltype(&::EqualSid) equalSid = nullptr;
-    decltype(&::FreeSid) freeSid = nullptr;
-    BOOL(WINAPI* convertSidToStringSid)(PSID, LPSTR*) = nullptr;
-};
-
-const SecurityFunctions& Security() {
-    static const SecurityFunctions functions;
-    return functions;
-}
-
 // A block of token information, aligned for the records it holds; empty when the token cannot be read.
 std::vector<uint64_t> ReadProcessToken(TOKEN_INFORMATION_CLASS kind) {
-    const SecurityFunctions& security = Security();
     HANDLE handle = nullptr;
-    if (!security.CanReadToken() || !security.openProcessToken(::GetCurrentProcess(), TOKEN_READ, &handle))
-        return {};
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_READ, &handle)) return {};
     const UniqueKernelHandle token(handle);
     DWORD size = 0;
-    security.getTokenInformation(token.Get(), kind, nullptr, 0, &size);
+    ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
     std::vector<uint64_t> block((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    if (block.empty() || !security.getTokenInformation(token.Get(), kind, block.data(), size, &size))
-        return {};
+    if (block.empty() || !::GetTokenInformation(token.Get(), kind, block.data(), size, &size)) return {};
     return block;
 }
 
 // The administrators group S-1-5-32-544 among the token's groups. A group that only denies access (the
 // administrator's filtered token under user account control) grants no rights.
 bool HoldsAdministrators(const TOKEN_GROUPS& groups) {
-    const SecurityFunctions& security = Security();
     SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;
-    if (!security.CanCompareSids() ||
-        !security.allocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                           DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+    if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                    0, 0, 0, 0, 0, &administrators))
         return false;
     bool found = false;
     for (DWORD i = 0; i < groups.GroupCount && !found; ++i)
         found = !(groups.Groups[i].Attributes & SE_GROUP_USE_FOR_DENY_ONLY) &&
-                security.equalSid(groups.Groups[i].Sid, administrators);
-    security.freeSid(administrators);
+                ::EqualSid(groups.Groups[i].Sid, administrators);
+    ::FreeSid(administrators);
     return found;
 }
 
 // RtlGetVersion tells the real version, where GetVersionEx tells programs without a compatibility
-// manifest an older one; Windows NT 4 has only GetVersionEx.
+// manifest an older one. It is found in ntdll, which the program does not import.
 std::optional<OsVersionInfo> RealVersion() {
-    LONG(WINAPI * rtlGetVersion)(OSVERSIONINFOW*) = nullptr;
-    FindEntry(::GetModuleHandleA("ntdll.dll"), "RtlGetVersion", rtlGetVersion);
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto rtlGetVersion = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
     if (!rtlGetVersion || rtlGetVersion(&info) != 0) return std::nullopt;
@@ -123,11 +86,10 @@ std::string GetComputerName() {
 }
 
 std::string GetUserSid() {
-    const auto convert = Security().convertSidToStringSid;
     const std::vector<uint64_t> block = ReadProcessToken(TokenUser);
     char* text = nullptr;
-    if (!convert || block.empty() ||
-        !convert(reinterpret_cast<const TOKEN_USER*>(block.data())->User.Sid, &text))
+    if (block.empty() ||
+        !::ConvertSidToStringSidA(reinterpret_cast<const TOKEN_USER*>(block.data())->User.Sid, &text))
         return {};
     std::string sid(text);
     ::LocalFree(text);
