@@ -5,7 +5,7 @@
 
 #include "engine/Pictures.h"
 #include "engine/Presetup.h"
-#include "platform/Screen.h"
+#include "platform/posix/Screen.h"
 #include "support/TempMachine.h"
 
 namespace tw::engine {

@@ -2,7 +2,8 @@
 // bar drawn on the terminal.
 #include "platform/PresetupWindows.h"
 
-#include "platform/Screen.h"
+#include "platform/Console.h"
+#include "platform/posix/Screen.h"
 
 namespace tw::platform {
 
@@ -38,7 +39,7 @@ std::string ShapeText(const TWindowShape& shape) {
 }
 
 void DrawBar() {
-    if (!preparation || !StderrIsTerminal()) return;
+    if (!preparation || !ErrorOutputIsTerminal()) return;
     const int filled = preparation->position * kBarWidth / 100;
     WriteStderr("\r" + preparation->title + " [" + std::string(filled, '#') +
                 std::string(kBarWidth - filled, ' ') + "] " + std::to_string(preparation->position) + "%");
@@ -88,7 +89,7 @@ void SetPreparationBar(int percent) {
 
 void DestroyPreparationWindow() {
     if (!preparation) return;
-    if (StderrIsTerminal()) WriteStderr("\n");
+    if (ErrorOutputIsTerminal()) WriteStderr("\n");
     RecordWindow("preparation: closed at " + std::to_string(preparation->position) + "%");
     preparation.reset();
 }

@@ -1,5 +1,5 @@
 // The window transcript in the machine's state folder, and the terminal.
-#include "platform/Screen.h"
+#include "platform/posix/Screen.h"
 
 #include <unistd.h>
 
@@ -26,10 +26,6 @@ std::vector<std::string> ReadWindowTranscript() {
     std::ifstream in(TranscriptFile());
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-bool StderrIsTerminal() {
-    return isatty(STDERR_FILENO);
 }
 
 void WriteStderr(std::string_view text) {
