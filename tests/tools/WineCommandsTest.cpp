@@ -38,7 +38,8 @@ protected:
 
 // What git cannot hold is made here: a read-only file, flags in Wine's extended attribute, an empty folder
 // and a link. Keys come out sorted ignoring case, below their implied parents, one key for names that differ
-// in case only; strings as text, other data as bytes; timestamps, Wine's notes and NetworkCards left out.
+// in case only; strings as text (also those Wine writes as UTF-16 bytes), other data as bytes; timestamps,
+// Wine's notes and NetworkCards left out.
 TEST_F(WineSnapshotTest, FilesAndRegistryInTheFormOfMachineSnapshots) {
     const std::string driveC = prefix_ + "/drive_c";
     fs::permissions(driveC + "/App/readme.txt", fs::perms::all, fs::perm_options::remove);
@@ -81,6 +82,7 @@ TEST_F(WineSnapshotTest, FilesAndRegistryInTheFormOfMachineSnapshots) {
                 "\"Caf\xc3\xa9\"=\"caf\xc3\xa9 \xe2\x98\xba \xe2\x98\xba\"",
                 "\"Expand\"=hex(2):25,53,79,73,74,65,6d,52,6f,6f,74,25,5c,78,00",
                 "\"Multi\"=hex(7):61,00,62,00,00",
+                "\"Bare\"=hex(1):61,62",
                 "\"Count\"=dword:0000002a",
                 "\"Bytes\"=hex:01,02,ff",
                 "\"Big\"=hex(11):00,01,02,03,04,05,06,07",

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 std::string Sha256(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
     char buffer[65536];
@@ -69,6 +71,12 @@ void PrintFileListing(std::vector<ListedFile> entries) {
             break;
         }
     }
+}
+
+std::string WindowsPathBelow(char drive, const fs::path& root, const fs::path& entry) {
+    std::string path = std::string(1, drive) + ":\\" + entry.lexically_relative(root).string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 } // namespace tw::tool

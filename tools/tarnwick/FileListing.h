@@ -25,4 +25,7 @@ bool WindowsPathOrder(const std::string& a, const std::string& b);
 // file, "PATH -> TARGET" for a link, with "-" for each attribute that is not set.
 void PrintFileListing(std::vector<ListedFile> entries);
 
+// The Windows path of `entry`, a host file below `root`, the host folder of drive `drive`.
+std::string WindowsPathBelow(char drive, const std::filesystem::path& root, const std::filesystem::path& entry);
+
 } // namespace tw::tool

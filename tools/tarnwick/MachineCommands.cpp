@@ -37,9 +37,7 @@ void PrintFiles(Machine& machine) {
     for (const auto& drive : machine.Config().drives) {
         const fs::path root = machine.DriveFolder(drive.letter);
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            std::string windows =
-                std::string(1, drive.letter) + ":\\" + fs::relative(entry.path(), root).string();
-            std::replace(windows.begin(), windows.end(), '/', '\\');
+            const std::string windows = WindowsPathBelow(drive.letter, root, entry.path());
             const auto kind = fs::is_directory(fs::symlink_status(entry.path())) ? ListedFile::Kind::Folder
                                                                                  : ListedFile::Kind::File;
             entries.push_back({windows, entry.path(), kind, platform::GetFileAttributes(windows)});

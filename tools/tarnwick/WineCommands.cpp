@@ -58,9 +58,8 @@ void PrintDriveC(const fs::path& prefix) {
     const fs::path root = prefix / "drive_c";
     std::vector<ListedFile> entries;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string windows = "C:\\" + entry.path().lexically_relative(root).string();
-        std::replace(windows.begin(), windows.end(), '/', '\\');
-        entries.push_back({windows, entry.path(), KindOf(entry), WineAttributes(entry)});
+        entries.push_back(
+            {WindowsPathBelow('C', root, entry.path()), entry.path(), KindOf(entry), WineAttributes(entry)});
     }
     PrintFileListing(std::move(entries));
 }

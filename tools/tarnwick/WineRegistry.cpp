@@ -173,6 +173,21 @@ private:
     std::size_t pos_ = 0;
 };
 
+bool IsStringType(uint32_t type) {
+    return type == platform::REG_SZ || type == platform::REG_EXPAND_SZ || type == platform::REG_MULTI_SZ;
+}
+
+// Wine writes a string that lacks its terminator, or has an odd length, as its UTF-16 bytes: they become
+// UTF-8 like a quoted string, with exactly the terminators they hold; an odd last byte stays as it is.
+std::string Utf8OfUtf16Bytes(const std::string& bytes) {
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units += char16_t(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    std::string text = Utf8(units);
+    if (bytes.size() % 2) text += bytes.back();
+    return text;
+}
+
 // The data after "=": quoted strings of the string types, dword:, hex: and hex(TYPE):.
 RegValue ParseData(Cursor& cursor) {
     struct StringForm {
@@ -194,7 +209,8 @@ RegValue ParseData(Cursor& cursor) {
     if (cursor.Take("hex(")) {
         const uint32_t type = cursor.Hex(8);
         cursor.Expect("):");
-        return {type, cursor.HexBytes()};
+        const std::string bytes = cursor.HexBytes();
+        return {type, IsStringType(type) ? Utf8OfUtf16Bytes(bytes) : bytes};
     }
     throw FormatError{"unknown kind of value"};
 }
