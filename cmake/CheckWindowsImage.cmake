@@ -1,9 +1,9 @@
-# cmake -DOBJDUMP=tool -DIMAGE=file -DSYSTEM_LIBRARIES=folder [-DEXPORTS=name,name...]
+# cmake -DOBJDUMP=tool -DIMAGE=file [-DEXPORTS=name,name...]
 #       [-DWINDRES=tool -DRESOURCES=type/name,type/name...] -P CheckWindowsImage.cmake
 # Checks a Windows program or DLL as it ships, from its headers:
-# - it imports only Windows' own DLLs, never a runtime DLL of the toolchain (libstdc++-6.dll, libgcc_s_*.dll,
-#   libwinpthread-1.dll) that a user's Windows does not have. Windows' own DLLs are those for which the
-#   MinGW-w64 sysroot (SYSTEM_LIBRARIES) carries an import library lib<name>.a;
+# - it imports only DLLs that every Windows the engine runs on has, never a runtime DLL of the toolchain
+#   (libstdc++-6.dll, libgcc_s_*.dll, libwinpthread-1.dll) or a redistributable C runtime (msvcr100.dll,
+#   ucrtbase.dll) that a user's Windows may lack;
 # - with EXPORTS, it exports exactly those names, undecorated, as GetProcAddress looks them up;
 # - with RESOURCES, it carries those resources, each named by the type and the name that windres prints
 #   ("rcdata/UNPACK", "group icon/MAINICON", "version/1", "24/1" for the manifest).
@@ -14,12 +14,13 @@ if(NOT result EQUAL 0 OR errors)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${IMAGE}: ${errors}")
 endif()
 
+set(windows_own kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 comctl32 comdlg32 version msvcrt)
 string(REGEX MATCHALL "DLL Name: [^\n]+" import_lines "${headers}")
 set(foreign)
 foreach(line IN LISTS import_lines)
   string(REGEX REPLACE "DLL Name: (.+)\\.[dD][lL][lL]$" "\\1" library "${line}")
   string(TOLOWER "${library}" library)
-  if(NOT EXISTS ${SYSTEM_LIBRARIES}/lib${library}.a)
+  if(NOT library IN_LIST windows_own)
     list(APPEND foreign "${library}.dll")
   endif()
 endforeach()

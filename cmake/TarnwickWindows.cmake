@@ -17,9 +17,6 @@ set_target_properties(tw::ffi PROPERTIES IMPORTED_LOCATION ${TW_FFI_LIBRARY}
                                          INTERFACE_INCLUDE_DIRECTORIES ${TW_FFI_INCLUDE_DIR}
                                          INTERFACE_COMPILE_DEFINITIONS FFI_STATIC_BUILD)
 
-# The A functions take the ANSI code page, as the engine's 8-bit text does.
-add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
-
 # Resource scripts (.rc) are compiled by windres: the engine's own dialog, icon and manifest.
 enable_language(RC)
 
