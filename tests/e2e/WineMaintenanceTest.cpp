@@ -188,10 +188,11 @@ TEST_F(WineProductLife, AFeatureRemovedAndAddedBackARepairAndTheRegisteredQuietR
 }
 
 // An older copy of a product file, held open by a running program while the setup installs the new one: the
-// setup leaves it as it is, has Windows replace it at the restart, and suspends until the logon after it. The
-// restart the setup asks for is the test's to make: Wine's ExitWindowsEx starts wineboot, which the setup's
-// run does not have, so the pending renames are seen before `wineboot -r` carries them out. The logon's part,
-// which wineboot does not play, is the test's too: it deletes the user's RunOnce entry and runs its command.
+// setup leaves it as it is, has Windows replace it at the restart, suspends until the logon after it and asks
+// for the restart. The restart is the test's to make: Wine's ExitWindowsEx starts wineboot, which the setup's
+// run does not have (Wine reports the request as it fails), so the pending renames are seen before
+// `wineboot -r` carries them out. The logon's part, which wineboot does not play, is the test's too: it
+// deletes the user's RunOnce entry and runs its command.
 TEST_F(WineProductLife, AFileInUseIsReplacedAtTheRestartAndTheLogonFinishesTheInstallation) {
     if (!fs::exists(kHoldFile)) GTEST_SKIP() << "no " << kHoldFile;
     ASSERT_NO_FATAL_FAILURE(PrepareMachine());
@@ -201,9 +202,15 @@ TEST_F(WineProductLife, AFileInUseIsReplacedAtTheRestartAndTheLogonFinishesTheIn
     const std::string baseline = Snapshot();
     PackSample();
 
-    const ProgramResult held = InPrefix({kHoldFile, kWidgetIni, "C:\\Setup\\setup.exe", "/s"},
-                                        {{"WINEDLLOVERRIDES", "wineboot.exe=d"}});
+    const ProgramResult held =
+        InPrefix({kHoldFile, kWidgetIni, "C:\\Setup\\setup.exe", "/s"},
+                 {{"WINEDLLOVERRIDES", "wineboot.exe=d"}, {"WINEDEBUG", "-all,err+graphics"}});
     ASSERT_EQ(held.exitCode, 0) << held.out << held.err;
+    // A restart: wineboot ends the session and starts again, where a shutdown would add "--shutdown".
+    EXPECT_NE(held.err.find(
+                  "ExitWindowsEx Failed to run L\"C:\\\\windows\\\\system32\\\\wineboot.exe --end-session\""),
+              std::string::npos)
+        << held.err;
     EXPECT_EQ(InstalledText("widget.ini"), "old");
     std::string snapshot = Snapshot();
     EXPECT_EQ(SnapshotValues(snapshot, kValuesKey).count("Version"), 0u) << "written after the restart";
