@@ -316,33 +316,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The entries of an installation log, each as "[section] key=value", sorted: the order in which the runs
-// wrote them means nothing, but an entry listed twice would be removed, or counted, twice.
-Lines LogEntries(const std::string& text) {
-    Lines entries;
-    std::istringstream in(text);
-    std::string section;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        if (line.front() == '[')
-            section = line;
-        else
-            entries.push_back(section + " " + line);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// The lines of a snapshot difference that do not mention the text.
-std::string Without(const std::string& difference, const std::string& text) {
-    std::string kept;
-    std::istringstream in(difference);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(text) == std::string::npos) kept += line + "\n";
-    return kept;
-}
-
 // Three features installed, one removed in an add/remove run, added back in another, then a repair: after
 // each run the machine holds what a fresh install of the same selection leaves on a second machine, and its
 // log lists the same entries, each as often. What legitimately differs: the order of the log's entries, and
@@ -357,11 +330,11 @@ TEST_F(ProductLife, AddRemoveAndRepairLeaveWhatAFreshInstallOfTheSelectionLeaves
     const auto expectAsFresh = [&](const char* step) {
         SCOPED_TRACE(step);
         const std::string other = FreshInstall();
-        EXPECT_EQ(LogEntries(test::ReadHostFile(machine.HostPath(log))),
-                  LogEntries(test::ReadHostFile(other + "/drive_c/" + log)));
+        EXPECT_EQ(test::InstallLogEntries(test::ReadHostFile(machine.HostPath(log))),
+                  test::InstallLogEntries(test::ReadHostFile(other + "/drive_c/" + log)));
         EXPECT_EQ(linkFields(machine.Folder()), linkFields(other));
         const std::string difference = test::SnapshotDifference(test::MachineSnapshot(other), Snapshot());
-        EXPECT_EQ(Without(Without(difference, "\\install.log "), "\\Guide.lnk "), "");
+        EXPECT_EQ(test::LinesWithout(test::LinesWithout(difference, "\\install.log "), "\\Guide.lnk "), "");
     };
     Recorder("");
     ASSERT_EQ(Install().exitCode, 0);

@@ -4,7 +4,6 @@
 // with the product removed and the prefix equal to its snapshot from before the installation. Skipped where
 // wine64 or the Windows build is missing.
 #include <filesystem>
-#include <sstream>
 
 #include "WineFixture.h"
 
@@ -39,16 +38,6 @@ protected:
         return {{"TARNWICK_FAULT", kind + "@" + std::to_string(k)}};
     }
 };
-
-// The snapshot without the lines of the product's shortcut: a shell link holds the times of its target, which
-// a repair writes anew.
-std::string WithoutShortcut(const std::string& snapshot) {
-    std::istringstream lines(snapshot);
-    std::string kept;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("\\Acme Widget.lnk ") == std::string::npos) kept += line + "\n";
-    return kept;
-}
 
 class WineFault : public WineRuns, public ::testing::WithParamInterface<int> {};
 using WineMaintenance = WineRuns;
@@ -92,7 +81,9 @@ TEST_F(WineMaintenance, ARepairPutsBackADeletedFile) {
     ASSERT_EQ(repair.exitCode, 0) << repair.out << repair.err;
     EXPECT_EQ(ReadHostFile(HostPath(kProductFolder + "/widget.ini")),
               ReadHostFile(work_ + "/widget/files/App/widget.ini"));
-    EXPECT_EQ(SnapshotDifference(WithoutShortcut(installed), WithoutShortcut(Snapshot())), "");
+    EXPECT_EQ(
+        SnapshotDifference(LinesWithout(installed, kShortcutLine), LinesWithout(Snapshot(), kShortcutLine)),
+        "");
     ExpectBaselineAfterRemoval(baseline);
 }
 
