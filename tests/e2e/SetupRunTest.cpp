@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <sstream>
 
 #include "platform/MessageBox.h"
@@ -239,10 +238,7 @@ TEST_F(SetupRun, AMaintenanceModeThePackageDoesNotAllowEndsTheRun) {
 // The payload spans cabinet files beside the setup; the second is gone. The media prompt asks the plug-ins
 // for it, and as none answers, the run is aborted without a message of its own and rolled back.
 TEST_F(SetupRun, AMissingVolumeIsAskedForAndWithoutAnAnswerEndsTheRun) {
-    std::string noise(200000, '\0');
-    std::mt19937 random(7);
-    for (char& byte : noise) byte = char(random());
-    Build("", "", noise, {"--compression", "none", "--volume-size", "65536"});
+    Build("", "", test::RandomBytes(200000, 7), {"--compression", "none", "--volume-size", "65536"});
     ASSERT_TRUE(fs::remove(machine.HostPath("Setup/setup_2.cab")));
     Script("");
     const auto result = Run({"-s"});
