@@ -11,13 +11,15 @@
 //                         answer N            return N
 //                         throw               raise an exception from the handler
 //                         hang                never return
+//                         fault               write through a null pointer (a hardware fault)
 //                         exit                end the process at once with exit code 0 (for timing)
 //                         send NAME [TEXT...] send NAME (broadcast clear) with the texts as string parameters
 //                                             through the function table; the result is logged
 //                         broadcast NAME [TEXT...]  the same with the broadcast flag set
 //                         commands            send the engine commands of TW_RECORDER_COMMANDS and log
 //                                             each result and answer (RecorderCommands.h)
-//                       and for MESSAGE "GetPluginInfo": "engine N" asks for engine version N.
+//                       and for MESSAGE "GetPluginInfo": "engine N" asks for engine version N, "fault"
+//                       faults there.
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -87,6 +89,11 @@ std::string OwnFile() {
     for (;;) pause();
 }
 #endif
+
+// A plug-in's bug as the processor sees it; the sanitizers are kept out of the way of the fault.
+[[gnu::no_sanitize("address", "undefined")]] void Fault() {
+    *static_cast<volatile int*>(nullptr) = 0;
+}
 
 std::vector<Rule> ReadRules() {
     std::vector<Rule> rules;
@@ -158,6 +165,7 @@ int32_t TW_CALL HandleMessage(int32_t message, const char* name, int32_t inputBl
     if (rule->action == "throw") throw std::runtime_error("the script asked for an exception");
     if (rule->action == "exit") _exit(0);
     if (rule->action == "hang") Hang();
+    if (rule->action == "fault") Fault();
     if (rule->action == "send") Send(*rule, false);
     if (rule->action == "broadcast") Send(*rule, true);
     if (rule->action == "commands") LogCommands();
@@ -171,8 +179,9 @@ TW_PLUGIN_EXPORT void TW_CALL GetPluginInfo(TtwPluginInfo* info) {
     std::snprintf(info->PluginName, sizeof info->PluginName, "%s", pluginName.c_str());
     std::snprintf(info->PluginTitle, sizeof info->PluginTitle, "%s", pluginName.c_str());
     info->RequiredEngineVersion = TW_ENGINE_VERSION;
-    if (const Rule* rule = FindRule("GetPluginInfo");
-        rule && rule->action == "engine" && !rule->arguments.empty())
+    const Rule* rule = FindRule("GetPluginInfo");
+    if (rule && rule->action == "fault") Fault();
+    if (rule && rule->action == "engine" && !rule->arguments.empty())
         info->RequiredEngineVersion = std::strtol(rule->arguments[0].c_str(), nullptr, 0);
     info->MessageHandler = HandleMessage;
 }

@@ -98,6 +98,9 @@ public:
         return state_.SfcIsFileProtected &&
                reinterpret_cast<Check>(state_.SfcIsFileProtected)(nullptr, path.c_str());
     }
+    bool LocateVolume(const std::string& volume, std::string& folder) override {
+        return state_.Services.LocatePackageFile && state_.Services.LocatePackageFile(volume, folder);
+    }
 
 private:
     TtwRunState& state_;

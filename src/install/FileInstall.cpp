@@ -239,8 +239,8 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
     };
     callbacks.onProgress = [this](const std::string&, const std::string& outputPath, uint32_t, uint32_t write,
                                   uint32_t) { return ProgressOfWrite(write, outputPath); };
-    callbacks.onNextVolume = [](const std::string& volume, std::string& folder) {
-        return platform::FileExists(system::AddBackslash(folder) + volume);
+    callbacks.onNextVolume = [this](const std::string& volume, std::string& folder) {
+        return host_.LocateVolume(volume, folder);
     };
     return unpacker.Extract(callbacks) && AllEntriesFound(package);
 }

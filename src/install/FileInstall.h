@@ -40,6 +40,9 @@ public:
     virtual int VersionConflict(const std::string& path) = 0;
     // The machine protects the file against replacement.
     virtual bool IsProtectedFile(const std::string& path) = 0;
+    // The media prompt for a cabinet volume missing from `folder`: true with `folder` now holding it, false
+    // after it aborted the installation.
+    virtual bool LocateVolume(const std::string& volume, std::string& folder) = 0;
 };
 
 // The answer to a newer installed file: 1 keep it, 2 replace it, 3 keep all, 4 replace all.

@@ -47,12 +47,16 @@ constexpr int IDNO = 7;
 // "#" are passed over.
 // On Windows the answers file, the prompt and the transcript are the emulated machine's alone: Windows shows
 // the box (owned by the main window's last active pop-up, centred over it or over the work area), and only
-// a box that cannot be shown (no display) takes the default.
+// a box that cannot be shown (no display) takes the default. In place of the transcript, each box goes to
+// the debugger (OutputDebugStringA) as one transcript line (boxes::FormatRecord) ended by a line feed, sent
+// in pieces of at most 64 bytes; the reader joins them.
 int MessageBox(std::string_view caption, std::string_view text, uint32_t flags);
-// A box that a silent run does not show: it goes to the transcript alone, answered by the default.
+// A box that a silent run does not show: it goes to the transcript alone (on Windows to the debugger),
+// answered by the default.
 void RecordMessageBox(std::string_view caption, std::string_view text, uint32_t flags);
 
-// One box of the transcript. `source` tells where the answer came from: "answers", "terminal" or "default".
+// One box of the transcript. `source` tells where the answer came from: "answers", "terminal", "default",
+// "silent" (a box recorded, not shown) or, on Windows, "user" (the person before the box).
 struct MessageBoxRecord {
     std::string caption;
     std::string text;

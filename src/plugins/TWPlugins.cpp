@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/FileFind.h"
+#include "platform/GuardedCall.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "plugins/TWMessages.h"
@@ -36,6 +37,12 @@ std::string FixedText(const char* text) {
 void ShowPluginException(const TPlugin& plugin, const std::string& messageName) {
     system::ShowMessageBox("Warning!", plugin.Title() + " plugin raised exception on event " + messageName,
                            platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+// Runs a call into a plug-in with its hardware faults caught, as the plug-in's exceptions are: false when
+// it faulted. C++ exceptions pass through.
+template <class Call> bool CallPlugin(Call call) {
+    return platform::CallGuarded([](void* context) { (*static_cast<Call*>(context))(); }, &call);
 }
 
 // The "*.dll" files of a folder in the order the file search gives them.
@@ -102,7 +109,7 @@ std::unique_ptr<TPlugin> TPluginList::OpenLibrary(const std::string& libraryFile
     std::memset(&plugin->Info, 0, sizeof plugin->Info);
     plugin->Info.InterfaceVersion = TW_INTERFACE_VERSION;
     try {
-        plugin->GetPluginInfo(&plugin->Info);
+        if (!CallPlugin([&] { plugin->GetPluginInfo(&plugin->Info); })) return nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -130,9 +137,12 @@ bool TPluginList::LoadPlugin(project::TtwPackage& package, const std::string& li
     TPlugin& plugin = *plugins_.back();
     TtwStartupInfo startup = EngineStartupInfo();
     startup.PluginID = plugin.PluginID;
+    bool started = false;
     try {
-        plugin.SetStartupInfo(&startup);
+        started = CallPlugin([&] { plugin.SetStartupInfo(&startup); });
     } catch (...) {
+    }
+    if (!started) {
         Discard(&plugin);
         return false;
     }
@@ -248,7 +258,8 @@ int32_t TPluginList::CallHandler(TPlugin& plugin, int32_t message, const std::st
     int32_t answer = 0;
     try {
         if (plugin.Info.MessageHandler)
-            answer = plugin.Info.MessageHandler(message, name.c_str(), inputBlock, outputBlock);
+            raised = !CallPlugin(
+                [&] { answer = plugin.Info.MessageHandler(message, name.c_str(), inputBlock, outputBlock); });
     } catch (...) {
         raised = true;
     }

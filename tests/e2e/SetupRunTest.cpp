@@ -27,7 +27,8 @@ std::string ReadFile(const std::string& path) {
 class SetupRun : public ::testing::Test {
 protected:
     // A product with one component in the setup file and the recorder as its plug-in.
-    void Build(const std::string& extraVariables = "", const std::string& events = "") {
+    void Build(const std::string& extraVariables = "", const std::string& events = "",
+               const std::string& readme = "hello", const std::vector<std::string>& packOptions = {}) {
         const std::string folder = test::MakeTempFolder();
         folders_.push_back(folder);
         test::WriteProjectFolder(
@@ -45,11 +46,11 @@ protected:
              {"languages.xml",
               "<languages><language lngid='ENU'>"
               "<param name='Strings.21' value='%s is being set up already.'/></language></languages>"},
-             {"files/Core/readme.txt", "hello"}});
+             {"files/Core/readme.txt", readme}});
         fs::create_directories(folder + "/plugins/0");
         fs::copy_file(test::RecorderPlugin(), folder + "/plugins/0/Recorder.dll");
         fs::create_directories(machine.HostPath("Setup"));
-        test::BuildSetup(folder, machine.HostPath("Setup/setup.exe"), {}, test::SetupEngine());
+        test::BuildSetup(folder, machine.HostPath("Setup/setup.exe"), packOptions, test::SetupEngine());
         fs::permissions(machine.HostPath("Setup/setup.exe"), fs::perms::owner_exec, fs::perm_options::add);
     }
     ~SetupRun() override {
@@ -234,6 +235,25 @@ TEST_F(SetupRun, AMaintenanceModeThePackageDoesNotAllowEndsTheRun) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+// The payload spans cabinet files beside the setup; the second is gone. The media prompt asks the plug-ins
+// for it, and as none answers, the run is aborted without a message of its own and rolled back.
+TEST_F(SetupRun, AMissingVolumeIsAskedForAndWithoutAnAnswerEndsTheRun) {
+    Build("", "", test::RandomBytes(200000, 7), {"--compression", "none", "--volume-size", "65536"});
+    ASSERT_TRUE(fs::remove(machine.HostPath("Setup/setup_2.cab")));
+    Script("");
+    const auto result = Run({"-s"});
+    EXPECT_EQ(result.exitCode, 255);
+    const Lines events = Events();
+    const auto asked = std::find(events.begin(), events.end(),
+                                 "Recorder 17 EV_GETPACKAGE s:\"setup_2.cab\" s:\"C:\\Setup\\\"");
+    ASSERT_NE(asked, events.end()) << ::testing::PrintToString(events);
+    ASSERT_NE(asked + 1, events.end());
+    EXPECT_EQ(asked[1], "Recorder 21 EV_ABORTINSTALL");
+    EXPECT_TRUE(platform::ReadMessageBoxTranscript().empty());
+    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Demo/readme.txt")));
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST_F(SetupRun, APluginThatDeclinesToLoadIsLeftOut) {
     Build();
     Script("* EV_LOAD answer 1\n");
@@ -244,22 +264,26 @@ TEST_F(SetupRun, APluginThatDeclinesToLoadIsLeftOut) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
-TEST_F(SetupRun, APluginThatThrowsCancelsTheWizard) {
+// An exception the plug-in throws and a hardware fault in it are both its exceptions.
+TEST_F(SetupRun, APluginThatThrowsOrFaultsCancelsTheWizard) {
     Build();
-    Script("* EV_SHOWDIALOGS throw\n");
-    const auto result = Run();
-    EXPECT_EQ(result.exitCode, 255);
-    const auto box = platform::ReadMessageBoxTranscript().back();
-    EXPECT_EQ(box.caption, "Warning!");
-    EXPECT_EQ(box.text, "Recorder plugin raised exception on event EV_SHOWDIALOGS");
-    // The exception counts as the answer 1: the wizard was cancelled, nothing was installed.
-    const Lines events = Events();
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events[events.size() - 3], "Recorder 5 EV_SHOWDIALOGS b:0");
-    EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
-    EXPECT_EQ(events.back(), "Recorder 2 EV_UNLOAD");
-    EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Demo/readme.txt")));
-    EXPECT_TRUE(TempIsEmpty());
+    for (const std::string action : {"throw", "fault"}) {
+        SCOPED_TRACE(action);
+        Script("* EV_SHOWDIALOGS " + action + "\n");
+        const auto result = Run();
+        EXPECT_EQ(result.exitCode, 255);
+        const auto box = platform::ReadMessageBoxTranscript().back();
+        EXPECT_EQ(box.caption, "Warning!");
+        EXPECT_EQ(box.text, "Recorder plugin raised exception on event EV_SHOWDIALOGS");
+        // The exception counts as the answer 1: the wizard was cancelled, nothing was installed.
+        const Lines events = Events();
+        ASSERT_GE(events.size(), 3u);
+        EXPECT_EQ(events[events.size() - 3], "Recorder 5 EV_SHOWDIALOGS b:0");
+        EXPECT_EQ(events[events.size() - 2], "Recorder 4 EV_FINISH b:0");
+        EXPECT_EQ(events.back(), "Recorder 2 EV_UNLOAD");
+        EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Demo/readme.txt")));
+        EXPECT_TRUE(TempIsEmpty());
+    }
 }
 
 } // namespace

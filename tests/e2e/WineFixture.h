@@ -1,7 +1,7 @@
 // The sample product of examples/widget under Wine: a prefix of its own for each test, made from the shared
 // template, the product packed around the Windows engine into C:\Setup, and the runs of its setup and of its
-// registered uninstaller, and the commands it registered. Skips the test where wine64 or the Windows build is
-// missing.
+// registered uninstaller, the commands it registered and the message boxes of a run. Skips the test where
+// wine64 or the Windows build is missing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestPaths.h"
+#include "platform/MessageBoxRules.h"
 #include "platform/Process.h"
 #include "support/Programs.h"
 #include "support/Snapshot.h"
@@ -35,6 +38,31 @@ inline const std::string kShortcutLine = "\\Acme Widget.lnk ";
 // Where the sample puts its files, in the prefix and as the Windows programs see it.
 inline const std::string kProductFolder = "drive_c/Program Files/Acme Widget";
 inline const std::string kProductPath = "C:\\Program Files\\Acme Widget";
+
+// The environment under which Wine traces a program's debug output (and nothing else) on stderr, one line a
+// string: 0024:warn:debugstr:OutputDebugStringA "TEXT", with TEXT escaped as a C string.
+inline const std::map<std::string, std::string> kDebugOutput = {{"WINEDEBUG", "-all,warn+debugstr"}};
+inline const std::string kDebugOutputMark = ":debugstr:OutputDebugStringA \"";
+
+// A string of Wine's trace, from after its opening quote: \n, \r, \t, \", \\ and \xNN undone; it ends at the
+// closing quote.
+inline std::string UnescapeWineTrace(std::string_view traced) {
+    static const std::map<char, char> kEscapes = {
+        {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'"', '"'}, {'\\', '\\'}};
+    std::string text;
+    for (std::size_t i = 0; i < traced.size() && traced[i] != '"'; ++i) {
+        if (traced[i] != '\\' || i + 1 == traced.size()) {
+            text += traced[i];
+        } else if (traced[++i] == 'x' && i + 2 < traced.size()) {
+            text += char(std::stoi(std::string(traced.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            const auto escape = kEscapes.find(traced[i]);
+            text += escape != kEscapes.end() ? escape->second : traced[i];
+        }
+    }
+    return text;
+}
 
 class WineFixture : public ::testing::Test {
 protected:
@@ -65,20 +93,27 @@ protected:
     }
 
     // The sample product without its console wizard, which the Windows build does not have: a silent setup
-    // needs no wizard.
-    // `edit` changes the project further.
-    std::string PackSample(const std::function<void(std::string& projectXml)>& edit = {}) {
+    // needs no wizard. `plugins` replaces the wizard's definitions, `edit` changes the project further.
+    std::string SampleProject(const std::string& plugins = "",
+                              const std::function<void(std::string& projectXml)>& edit = {}) {
         namespace fs = std::filesystem;
         const std::string project = work_ + "/widget";
         fs::copy(TW_SOURCE_DIR "/examples/widget", project, fs::copy_options::recursive);
         std::string xml = ReadHostFile(project + "/project.xml");
         const auto from = xml.find("<plugins>"), to = xml.find("</plugins>");
-        if (from != std::string::npos && to != std::string::npos) xml.erase(from, to + 10 - from);
+        if (from != std::string::npos && to != std::string::npos) xml.replace(from, to + 10 - from, plugins);
         if (edit) edit(xml);
         WriteHostFile(project + "/project.xml", xml);
-        const std::string setup = prefix_ + "/drive_c/Setup/setup.exe";
-        fs::create_directories(prefix_ + "/drive_c/Setup");
-        BuildSetup(project, setup, {}, kWindowsEngine);
+        return project;
+    }
+    std::string PackSample(const std::function<void(std::string& projectXml)>& edit = {}) {
+        return PackProject(SampleProject("", edit));
+    }
+    // A project folder packed around the Windows engine into C:\Setup\setup.exe.
+    std::string PackProject(const std::string& project, const std::vector<std::string>& options = {}) {
+        const std::string setup = HostPath("drive_c/Setup/setup.exe");
+        std::filesystem::create_directories(HostPath("drive_c/Setup"));
+        BuildSetup(project, setup, options, kWindowsEngine);
         return setup;
     }
     void RemoveSetupFolder() { std::filesystem::remove_all(prefix_ + "/drive_c/Setup"); }
@@ -106,6 +141,23 @@ protected:
         const std::string command = SnapshotValues(Snapshot(), kProductKey)[valueName];
         EXPECT_FALSE(command.empty()) << valueName << " is not registered";
         return InPrefix(platform::SplitCommandLine(command));
+    }
+    // The message boxes of a run started with kDebugOutput: the engine sends each one to the debugger as a
+    // transcript line, which Wine's trace shows.
+    static std::vector<platform::MessageBoxRecord> Boxes(const ProgramResult& run) {
+        std::vector<platform::MessageBoxRecord> boxes;
+        std::string line;
+        std::istringstream trace(run.err);
+        for (std::string traced; std::getline(trace, traced);) {
+            const auto at = traced.find(kDebugOutputMark);
+            if (at == std::string::npos) continue;
+            line += UnescapeWineTrace(traced.substr(at + kDebugOutputMark.size()));
+            if (!line.ends_with('\n')) continue;
+            line.pop_back();
+            if (auto box = platform::boxes::ParseRecord(line)) boxes.push_back(*box);
+            line.clear();
+        }
+        return boxes;
     }
     std::string HostPath(const std::string& relative) const { return prefix_ + "/" + relative; }
     // The host path of a path on the prefix's drive C: ("C:\\Program Files\\...").

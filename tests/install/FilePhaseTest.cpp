@@ -50,6 +50,12 @@ public:
         return answers.empty() ? 0 : answers[std::min(asked++, answers.size() - 1)];
     }
     bool IsProtectedFile(const std::string&) override { return false; }
+    // Nobody supplies a missing volume.
+    bool LocateVolume(const std::string& volume, std::string&) override {
+        events.events.push_back("volume " + volume);
+        AbortInstall();
+        return false;
+    }
 
     bool aborted = false;
     int64_t progress = 0;

@@ -2,7 +2,7 @@
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
-#include <random>
+#include <cstddef>
 #include <string>
 
 #include "package/DatabaseCipher.h"
@@ -11,16 +11,12 @@
 #include "package/Password.h"
 #include "project/TWMainDatabase.h"
 #include "project/Variables.h"
+#include "support/Programs.h"
 
 namespace tw::package {
 namespace {
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = char(random());
-    return bytes;
-}
+using test::RandomBytes;
 
 // Frozen digests; the compression function was checked against the published HAVAL-256/5 vectors. Lengths
 // that leave 117, 118, 119 and 0 (128) bytes in the last block cover both padding differences: at 118 the

@@ -1,6 +1,7 @@
 // Message boxes on Windows: MessageBoxA, owned by the main window's last active pop-up and centred by a CBT
 // hook when the box is activated. There is no transcript: Windows shows the box. A box that cannot be shown
-// (no display) answers the declining default at once.
+// (no display) answers the declining default at once. Every box, shown or not, also goes to the debugger
+// as a transcript line, which is all that a run without a window leaves of it.
 #include "platform/win32/WindowsSupport.h"
 
 #include "platform/MessageBox.h"
@@ -70,6 +71,21 @@ private:
     HHOOK outer_;
 };
 
+// Wine's trace of debug output cuts a string after about 300 characters, and escaping can quadruple a
+// byte: the line goes in pieces short enough for any byte, and only the last one ends the line.
+constexpr std::size_t kDebugPieceSize = 64;
+
+// The box as a line of the emulator's transcript, to the debugger (OutputDebugStringA).
+void ReportToDebugger(std::string_view caption, std::string_view text, uint32_t flags, int answer,
+                      const char* source) {
+    const std::string line =
+        boxes::FormatRecord({std::string(caption), std::string(text), boxes::ButtonsText(flags),
+                             boxes::IconText(flags), ButtonName(answer), source}) +
+        '\n';
+    for (std::size_t at = 0; at < line.size(); at += kDebugPieceSize)
+        ::OutputDebugStringA(line.substr(at, kDebugPieceSize).c_str());
+}
+
 HWND Owner() {
     const HWND main = win32::MainThreadWindow();
     return main ? ::GetLastActivePopup(main) : nullptr;
@@ -83,10 +99,15 @@ int MessageBox(std::string_view caption, std::string_view text, uint32_t flags) 
         CentringHook hook;
         answer = ::MessageBoxA(Owner(), win32::CString(text).c_str(), win32::CString(caption).c_str(), flags);
     }
-    return answer > 0 ? answer : boxes::DecliningAnswer(flags);
+    const bool shown = answer > 0;
+    if (!shown) answer = boxes::DecliningAnswer(flags);
+    ReportToDebugger(caption, text, flags, answer, shown ? "user" : "default");
+    return answer;
 }
 
-void RecordMessageBox(std::string_view /*caption*/, std::string_view /*text*/, uint32_t /*flags*/) {}
+void RecordMessageBox(std::string_view caption, std::string_view text, uint32_t flags) {
+    ReportToDebugger(caption, text, flags, boxes::DecliningAnswer(flags), "silent");
+}
 
 std::vector<MessageBoxRecord> ReadMessageBoxTranscript() {
     return {};
