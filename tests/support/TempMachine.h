@@ -31,5 +31,8 @@ std::string MakeTempFolder();
 void RemoveTree(const std::string& folder);
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
+// Sets a variable of the test process's own environment, where the libraries a test loads read their
+// settings; nullptr removes it.
+void SetProcessVariable(const std::string& name, const char* value);
 
 } // namespace tw::test
