@@ -14,7 +14,8 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs the program (no shell involved) with the environment variables given added.
+// Runs the program (no shell involved) with the environment variables given added. The Windows build has
+// this alone: the programs below are the Linux build's.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& env = {});
 
