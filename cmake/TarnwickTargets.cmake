@@ -24,7 +24,8 @@ function(tw_add_test_suite name)
 endfunction()
 
 # tw_add_fuzzer(NAME SOURCES... DEPENDS...): a libFuzzer target. Outside the fuzz preset it is linked with a
-# small driver that replays the files of fuzz/corpus/NAME, and that replay runs as a test.
+# small driver that replays the files of fuzz/corpus/NAME, and that replay runs as a test (windows_replay.NAME
+# in the Windows build, run under Wine).
 function(tw_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -33,7 +34,11 @@ function(tw_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-    add_test(NAME ${name}.corpus COMMAND ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    set(test_name ${name}.corpus)
+    if(WIN32)
+      set(test_name windows_replay.${name})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} ${TW_HOST_ROOT}${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   endif()
 endfunction()
 

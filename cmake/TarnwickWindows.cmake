@@ -17,6 +17,10 @@ set_target_properties(tw::ffi PROPERTIES IMPORTED_LOCATION ${TW_FFI_LIBRARY}
                                          INTERFACE_INCLUDE_DIRECTORIES ${TW_FFI_INCLUDE_DIR}
                                          INTERFACE_COMPILE_DEFINITIONS FFI_STATIC_BUILD)
 
+# Windows programs run here under Wine, which shows the host's root as drive Z:: the paths of the checkout and
+# of the build that they are given start with it.
+set(TW_HOST_ROOT Z:)
+
 # Resource scripts (.rc) are compiled by windres: the engine's own dialog, icon and manifest.
 enable_language(RC)
 

@@ -1,1 +1,1 @@
-tw_add_fuzzer(package_tail SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/package_tail.cpp DEPENDS tw_package)
+tw_add_fuzzer(package_tail SOURCES ${CMAKE_CURRENT_LIST_DIR}/package_tail.cpp DEPENDS tw_package)

@@ -130,7 +130,7 @@ const Rule* FindRule(const std::string& message, const std::string& parameters =
 void Log(const std::string& line) {
     const char* path = std::getenv("TW_RECORDER_LOG");
     if (!path) return;
-    if (FILE* file = std::fopen(path, "a")) {
+    if (FILE* file = std::fopen(path, "ab")) {
         std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
     }

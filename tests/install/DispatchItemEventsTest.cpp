@@ -2,7 +2,6 @@
 // before and after it, and its veto skips the item.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -24,8 +23,8 @@ class DispatchItemEventsTest : public test::ScriptFixture {
 protected:
     DispatchItemEventsTest() {
         platform::SetMainThread();
-        setenv("TW_RECORDER_LOG", machine.HostPath("recorder.log").c_str(), 1);
-        setenv("TW_RECORDER_SCRIPT", machine.HostPath("recorder.script").c_str(), 1);
+        test::SetProcessVariable("TW_RECORDER_LOG", machine.HostPath("recorder.log").c_str());
+        test::SetProcessVariable("TW_RECORDER_SCRIPT", machine.HostPath("recorder.script").c_str());
         const std::string target = machine.HostPath("Pkg/plugins/0/Wizard.dll");
         fs::create_directories(fs::path(target).parent_path());
         fs::copy_file(std::string(TW_BINARY_DIR) + "/plugins/recorder.dll", target);
@@ -34,8 +33,8 @@ protected:
     }
     ~DispatchItemEventsTest() override {
         plugins::SetActivePluginList(nullptr);
-        unsetenv("TW_RECORDER_LOG");
-        unsetenv("TW_RECORDER_SCRIPT");
+        test::SetProcessVariable("TW_RECORDER_LOG", nullptr);
+        test::SetProcessVariable("TW_RECORDER_SCRIPT", nullptr);
     }
 
     // Loads the recorder as the plug-in "Wizard" and runs the registry items with it.

@@ -3,7 +3,6 @@
 // what decompressing ahead of the copy loop could break: skips and stops in the middle of a folder, a
 // damaged block, an entry larger than everything held in flight.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "TestPaths.h"
 #include "package/PackageFormat.h"
 #include "package/TWUnpacker.h"
+#include "support/Digest.h"
 #include "support/Programs.h"
 #include "support/TempMachine.h"
 
@@ -25,16 +25,6 @@ namespace fs = std::filesystem;
 
 const std::string kFixtures = TW_SOURCE_DIR "/../shared/fixtures/cabinets/";
 const std::string kModule = TW_BINARY_DIR "/src/unpack/unpack.dll";
-
-std::string Md5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) snprintf(two, sizeof two, "%02x", digest[i]), hex += two;
-    return hex;
-}
 
 // MANIFEST.txt: per cabinet, "md5 size name" of each entry cabextract extracts; none when it fails.
 std::map<std::string, std::multiset<std::string>> ReadManifest() {
@@ -100,8 +90,8 @@ protected:
         std::multiset<std::string> listing;
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
             if (!entry.is_regular_file()) continue;
-            const std::string bytes = test::ReadHostFile(entry.path());
-            listing.insert(Md5(bytes) + " " + std::to_string(bytes.size()) + " " +
+            const std::string bytes = test::ReadHostFile(entry.path().string());
+            listing.insert(test::Md5(bytes) + " " + std::to_string(bytes.size()) + " " +
                            fs::relative(entry.path(), root).string());
         }
         return listing;
@@ -302,14 +292,15 @@ protected:
     std::string MakeCabinet(const Entries& entries) {
         const std::string source = folder_ + "/source";
         fs::create_directories(source);
-        std::vector<std::string> arguments{"-c", "-z", folder_ + "/made.cab"};
+        // Named from the source folder, where gcab runs: on Windows folder_ is not a host path.
+        std::vector<std::string> arguments{"-c", "-z", "../made.cab"};
         for (const auto& [name, bytes] : entries) {
             test::WriteHostFile(source + "/" + name, bytes);
             arguments.push_back(name);
         }
-        const std::string current = fs::current_path();
+        const std::string current = fs::current_path().string();
         fs::current_path(source);
-        const test::ProgramResult result = test::RunProgram("/usr/bin/gcab", arguments);
+        const test::ProgramResult result = test::RunProgram(TW_HOST_ROOT "/usr/bin/gcab", arguments);
         fs::current_path(current);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         return folder_ + "/made.cab";
@@ -319,7 +310,8 @@ protected:
     std::set<std::string> Written(const std::string& root) {
         std::set<std::string> names;
         if (fs::exists(root))
-            for (const auto& entry : fs::directory_iterator(root)) names.insert(entry.path().filename());
+            for (const auto& entry : fs::directory_iterator(root))
+                names.insert(entry.path().filename().string());
         return names;
     }
 };

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -28,8 +27,8 @@ class PluginList : public test::ScriptFixture {
 protected:
     PluginList() {
         platform::SetMainThread();
-        setenv("TW_RECORDER_LOG", machine.HostPath("recorder.log").c_str(), 1);
-        setenv("TW_RECORDER_SCRIPT", machine.HostPath("recorder.script").c_str(), 1);
+        test::SetProcessVariable("TW_RECORDER_LOG", machine.HostPath("recorder.log").c_str());
+        test::SetProcessVariable("TW_RECORDER_SCRIPT", machine.HostPath("recorder.script").c_str());
         Script("");
         InstallSendMessageFunction(evaluator, list);
         evaluator.SetMessenger(&list);
@@ -37,8 +36,8 @@ protected:
     }
     ~PluginList() override {
         SetActivePluginList(nullptr);
-        unsetenv("TW_RECORDER_LOG");
-        unsetenv("TW_RECORDER_SCRIPT");
+        test::SetProcessVariable("TW_RECORDER_LOG", nullptr);
+        test::SetProcessVariable("TW_RECORDER_SCRIPT", nullptr);
     }
 
     void Script(const std::string& rules) { test::WriteHostFile(machine.HostPath("recorder.script"), rules); }

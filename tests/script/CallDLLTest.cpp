@@ -2,8 +2,6 @@
 // errors of the built-in, and faults inside the library that end the call but not the process.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cfenv>
 
 #include "ScriptFixture.h"
@@ -166,9 +164,9 @@ TEST_F(CallDLL, FaultsInsideTheLibraryEndTheCallNotTheProcess) {
 }
 
 TEST_F(CallDLL, ALibraryLeavesTheFloatingPointModesAsTheyWere) {
-    setenv("CALLTEST_ROUND_UPWARD", "1", 1);
+    test::SetProcessVariable("CALLTEST_ROUND_UPWARD", "1");
     EXPECT_EQ(Eval(Call("'Add', 0, 2, 1, 2, 1")), "2");
-    unsetenv("CALLTEST_ROUND_UPWARD");
+    test::SetProcessVariable("CALLTEST_ROUND_UPWARD", nullptr);
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
     EXPECT_EQ(Eval("1 / 3"), "0.333333333333333");
 }

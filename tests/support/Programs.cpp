@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 
 #include "support/TempMachine.h"
 
@@ -66,13 +65,6 @@ void WriteProjectFolder(const std::string& folder, const std::map<std::string, s
         std::filesystem::create_directories(path.parent_path());
         WriteHostFile(path.string(), bytes);
     }
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = char(random());
-    return bytes;
 }
 
 std::string StandInEngine() {

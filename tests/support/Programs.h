@@ -14,7 +14,8 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs the program (no shell involved) with the environment variables given added.
+// Runs the program (no shell involved) with the environment variables given added. The Windows build has
+// this alone: the programs below are the Linux build's.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::string>& env = {});
 
@@ -27,8 +28,6 @@ std::string RecorderPlugin();  // recorder.dll, the plug-in that logs the events
 // A project folder: project.xml, languages.xml (a minimal one when not given) and any other files, given
 // by their paths relative to the folder ("files/Core/a.txt").
 void WriteProjectFolder(const std::string& folder, const std::map<std::string, std::string>& files);
-// Bytes that do not compress (a payload that must span volumes), the same for the same seed.
-std::string RandomBytes(std::size_t size, unsigned seed);
 // A stand-in for the engine in setups whose engine never runs: 4096 bytes, the ELF header of the running
 // test program (the packer takes nothing but a program for an engine) and filler.
 std::string StandInEngine();

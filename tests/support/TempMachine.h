@@ -5,6 +5,7 @@
 // fails the test.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/posix/MachineConfig.h"
@@ -31,5 +32,10 @@ std::string MakeTempFolder();
 void RemoveTree(const std::string& folder);
 std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
+// Bytes of a fixed seed, the same on every run and platform, for files whose content does not matter.
+std::string RandomBytes(std::size_t size, unsigned seed);
+// Sets a variable of the test process's own environment, where the libraries a test loads read their
+// settings; nullptr removes it.
+void SetProcessVariable(const std::string& name, const char* value);
 
 } // namespace tw::test

@@ -25,6 +25,13 @@ TempMachine::~TempMachine() {
     RemoveTree(std::filesystem::path(folder_).parent_path().string());
 }
 
+void SetProcessVariable(const std::string& name, const char* value) {
+    if (value)
+        setenv(name.c_str(), value, 1);
+    else
+        unsetenv(name.c_str());
+}
+
 std::string TempMachine::HostPath(const std::string& relative) const {
     return folder_ + "/drive_c/" + relative;
 }

@@ -2,6 +2,7 @@
 #include "support/TempMachine.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +29,11 @@ TempMachine::TempMachine(platform::posix::OsKind kind) : folder_(MakeTempFolder(
 
 TempMachine::~TempMachine() {
     RemoveTree(folder_);
+}
+
+// An empty value removes the variable.
+void SetProcessVariable(const std::string& name, const char* value) {
+    _putenv_s(name.c_str(), value ? value : "");
 }
 
 std::string TempMachine::HostPath(const std::string& relative) const {
