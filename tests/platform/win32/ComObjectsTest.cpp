@@ -79,7 +79,7 @@ TEST(ComObjectsTest, TypeLibrariesLoadRegisterAndUnregister) {
     EXPECT_EQ(attr.minorVersion, 2);
     EXPECT_EQ(attr.syskind, uint32_t(SYS_WIN32));
     // The shared reader of type library files reads the same attributes.
-    const std::string bytes = test::ReadText(path);
+    const std::string bytes = test::ReadHostFile(path);
     MemorySource source(bytes);
     const auto read = ReadTypeLibrary(source);
     ASSERT_TRUE(read.has_value());
@@ -99,7 +99,7 @@ TEST(ComObjectsTest, TypeLibrariesLoadRegisterAndUnregister) {
 
 TEST(ComObjectsTest, FilesThatAreNoTypeLibraries) {
     test::ScratchFolder folder;
-    test::WriteText(folder / "text.tlb", "not a type library");
+    test::WriteHostFile(folder / "text.tlb", "not a type library");
     for (const std::string& path : {folder / "text.tlb", folder / "missing.tlb"}) {
         TypeLibAttr attr;
         SetLastError(0);

@@ -27,7 +27,7 @@ TEST(DesktopTest, FontFilesJoinAndLeaveTheTable) {
     test::ScratchFolder folder;
     const std::string font = folder / "sample.ttf";
     std::filesystem::copy_file(wineFont, font);
-    test::WriteText(folder / "text.ttf", "not a font");
+    test::WriteHostFile(folder / "text.ttf", "not a font");
 
     EXPECT_EQ(AddFontResource(folder / "missing.ttf"), 0);
     EXPECT_EQ(AddFontResource(folder / "text.ttf"), 0);

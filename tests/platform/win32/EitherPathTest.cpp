@@ -11,7 +11,7 @@ namespace tw::platform {
 namespace {
 
 using test::ScratchFolder;
-using test::WriteText;
+using test::WriteHostFile;
 
 TEST(WindowsEitherPathTest, SeparatorsFollowTheDriveLetter) {
     const struct {
@@ -30,7 +30,7 @@ TEST(WindowsEitherPathTest, SeparatorsFollowTheDriveLetter) {
 
 TEST(WindowsEitherPathTest, FoldersAreMadeAlongThePath) {
     ScratchFolder scratch;
-    WriteText(scratch / "file", "x");
+    WriteHostFile(scratch / "file", "x");
     const struct {
         const char* below; // the scratch folder
         bool made;
@@ -44,7 +44,7 @@ TEST(WindowsEitherPathTest, FoldersAreMadeAlongThePath) {
 TEST(WindowsEitherPathTest, FilesAreFoundAndStampedAsOnTheMachine) {
     ScratchFolder scratch;
     const std::string path = scratch / "Name.cab";
-    WriteText(path, "cab");
+    WriteHostFile(path, "cab");
     EXPECT_EQ(FindEitherFile(path), path);
     EXPECT_TRUE(EitherFileExists(scratch / "NAME.CAB")) << "Windows matches names ignoring case";
     EXPECT_EQ(FindEitherFile(scratch / "none.cab"), "");

@@ -13,9 +13,9 @@
 namespace tw::platform {
 namespace {
 
-using test::ReadText;
+using test::ReadHostFile;
 using test::ScratchFolder;
-using test::WriteText;
+using test::WriteHostFile;
 
 // Every entry of a search by name; the order is the file system's, so the names are sorted here.
 std::map<std::string, FindData> FindAll(const std::string& mask) {
@@ -37,9 +37,9 @@ std::vector<std::string> Names(const std::map<std::string, FindData>& entries) {
 
 TEST(WindowsFileFindTest, MasksSelectTheFolderEntries) {
     ScratchFolder scratch;
-    WriteText(scratch / "a.txt", "abc");
-    WriteText(scratch / "b.TXT", "");
-    WriteText(scratch / "c.log", "");
+    WriteHostFile(scratch / "a.txt", "abc");
+    WriteHostFile(scratch / "b.TXT", "");
+    WriteHostFile(scratch / "c.log", "");
     ASSERT_TRUE(CreateDirectory(scratch / "sub"));
     const struct {
         const char* mask;
@@ -78,12 +78,12 @@ TEST(WindowsFileFindTest, NoMatchAndMissingFolderAreDistinguished) {
 TEST(WindowsFileFindTest, ShortNamesNameTheSameFile) {
     ScratchFolder scratch;
     const std::string path = scratch / "A long file name.text";
-    WriteText(path, "long");
+    WriteHostFile(path, "long");
     const std::string shortPath = GetShortPathName(path);
     const std::string shortName = shortPath.substr(shortPath.rfind('\\') + 1);
     EXPECT_LE(shortName.size(), 12u) << shortPath;
     EXPECT_EQ(shortName.find(' '), std::string::npos) << shortPath;
-    EXPECT_EQ(ReadText(shortPath), "long") << shortPath;
+    EXPECT_EQ(ReadHostFile(shortPath), "long") << shortPath;
     EXPECT_EQ(GetShortPathName(scratch / "none.txt"), "");
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }

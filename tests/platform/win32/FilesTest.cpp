@@ -13,9 +13,9 @@
 namespace tw::platform {
 namespace {
 
-using test::ReadText;
+using test::ReadHostFile;
 using test::ScratchFolder;
-using test::WriteText;
+using test::WriteHostFile;
 
 constexpr uint32_t kAnyError = 0xFFFFFFFF; // the case does not care what the last error says
 
@@ -61,7 +61,7 @@ TEST(WindowsFilesTest, CreationDispositions) {
     };
     for (const auto& c : cases) {
         ScratchFolder scratch;
-        WriteText(scratch / "old.txt", "old!");
+        WriteHostFile(scratch / "old.txt", "old!");
         auto file = CreateFile(scratch / c.name, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
         const uint32_t error = GetLastError();
         SCOPED_TRACE(std::string(c.name) + " disposition " + std::to_string(c.disposition));
@@ -99,7 +99,7 @@ TEST(WindowsFilesTest, ReadWriteSeekAndTruncate) {
     EXPECT_EQ(file->Size(), 5);
     EXPECT_TRUE(file->FlushFileBuffers());
     file.reset();
-    EXPECT_EQ(ReadText(scratch / "data.bin"), "hello");
+    EXPECT_EQ(ReadHostFile(scratch / "data.bin"), "hello");
 
     auto writer = CreateFile(scratch / "data.bin", GENERIC_WRITE, 0, OPEN_EXISTING);
     ASSERT_NE(writer, nullptr);
@@ -137,7 +137,7 @@ TEST(WindowsFilesTest, OpenHandlesDenyWhatTheyDoNotShare) {
 TEST(WindowsFilesTest, AttributesAndTimesRoundTrip) {
     ScratchFolder scratch;
     const std::string path = scratch / "kept.txt";
-    WriteText(path, "data");
+    WriteHostFile(path, "data");
     const FileTime written = SystemTimeToFileTime({2004, 7, 0, 15, 12, 30, 10, 0});
     const uint32_t attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
     ASSERT_TRUE(SetFileTimeAndAttributes(path, written, attributes)) << GetLastError();
@@ -164,10 +164,10 @@ TEST(WindowsFilesTest, AttributesAndTimesRoundTrip) {
 TEST(WindowsFilesTest, ReadOnlyFilesRefuseDeletionUntilTheAttributeGoes) {
     ScratchFolder scratch;
     const std::string path = scratch / "locked.txt";
-    WriteText(path, "kept");
+    WriteHostFile(path, "kept");
     ASSERT_TRUE(SetFileAttributes(path, FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(ErrorOf(DeleteFile(path)), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(ReadText(path), "kept");
+    EXPECT_EQ(ReadHostFile(path), "kept");
     EXPECT_NE(CreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), nullptr);
 
     ASSERT_TRUE(SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL));
@@ -178,7 +178,7 @@ TEST(WindowsFilesTest, FoldersAreMadeAndRemoved) {
     ScratchFolder scratch;
     const std::string folder = scratch / "folder";
     ASSERT_TRUE(CreateDirectory(folder));
-    WriteText(folder + "\\file.txt", "x");
+    WriteHostFile(folder + "\\file.txt", "x");
     const struct {
         std::string path;
         bool file, directory;
@@ -215,13 +215,13 @@ TEST(WindowsFilesTest, MoveFileReplacesOnlyWhenAsked) {
     };
     for (const auto& c : cases) {
         ScratchFolder scratch;
-        WriteText(scratch / "from.txt", "from");
-        WriteText(scratch / "taken.txt", "taken");
+        WriteHostFile(scratch / "from.txt", "from");
+        WriteHostFile(scratch / "taken.txt", "taken");
         ASSERT_TRUE(CreateDirectory(scratch / "sub"));
         SCOPED_TRACE(std::string(c.to) + (c.replace ? " replacing" : ""));
         EXPECT_EQ(ErrorOf(MoveFile(scratch / "from.txt", scratch / c.to, c.replace)), c.error);
         if (*c.kept) {
-            EXPECT_EQ(ReadText(scratch / c.to), c.kept);
+            EXPECT_EQ(ReadHostFile(scratch / c.to), c.kept);
         }
         const bool moved = c.error == ERROR_SUCCESS, renamedInPlace = SameText(c.to, "from.txt");
         EXPECT_EQ(FileExists(scratch / "from.txt"), !moved || renamedInPlace);
@@ -235,13 +235,13 @@ TEST(WindowsFilesTest, MoveFileReplacesOnlyWhenAsked) {
 
 TEST(WindowsFilesTest, ClosedFilesMoveOnlyToFreeNames) {
     ScratchFolder scratch;
-    WriteText(scratch / "staged.tmp", "new");
-    WriteText(scratch / "taken.txt", "old");
+    WriteHostFile(scratch / "staged.tmp", "new");
+    WriteHostFile(scratch / "taken.txt", "old");
     EXPECT_EQ(ErrorOf(MoveClosedFileToFreeName(scratch / "staged.tmp", scratch / "taken.txt")),
               ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(ReadText(scratch / "taken.txt"), "old");
+    EXPECT_EQ(ReadHostFile(scratch / "taken.txt"), "old");
     EXPECT_TRUE(MoveClosedFileToFreeName(scratch / "staged.tmp", scratch / "free.txt"));
-    EXPECT_EQ(ReadText(scratch / "free.txt"), "new");
+    EXPECT_EQ(ReadHostFile(scratch / "free.txt"), "new");
     EXPECT_FALSE(FileExists(scratch / "staged.tmp"));
 }
 
@@ -252,7 +252,7 @@ TEST(WindowsFilesTest, FreeSpaceIsMeasuredForFoldersOnly) {
     EXPECT_GT(freeToCaller, 0u);
     EXPECT_LE(freeToCaller, totalFree);
     EXPECT_LE(totalFree, total);
-    WriteText(scratch / "file.txt", "x");
+    WriteHostFile(scratch / "file.txt", "x");
     for (const std::string& path : {scratch / "file.txt", scratch / "none"}) {
         EXPECT_EQ(ErrorOf(GetDiskFreeSpaceEx(path, freeToCaller, total, totalFree)), ERROR_PATH_NOT_FOUND)
             << path;

@@ -15,9 +15,9 @@
 namespace tw::platform {
 namespace {
 
-using test::ReadText;
+using test::ReadHostFile;
 using test::ScratchFolder;
-using test::WriteText;
+using test::WriteHostFile;
 
 // HKEY_LOCAL_MACHINE, whose macro WindowsSupport.h leaves to the interface's names.
 const HKEY kLocalMachine = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002));
@@ -63,7 +63,7 @@ std::string WithoutListEnd(std::string data) {
 TEST(WindowsRestartTest, DelayedRenamesWaitInTheRegistryAsPairs) {
     ScratchFolder scratch;
     const std::string source = scratch / "new.dll", dest = scratch / "old.dll", doomed = scratch / "gone.tmp";
-    for (const auto& path : {source, dest, doomed}) WriteText(path, "x");
+    for (const auto& path : {source, dest, doomed}) WriteHostFile(path, "x");
     const auto before = ReadPendingRenames();
 
     const bool replaced = MoveFileEx(source, dest, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING);
@@ -84,13 +84,13 @@ TEST(WindowsRestartTest, DelayedRenamesWaitInTheRegistryAsPairs) {
 
 TEST(WindowsRestartTest, WithoutDelayMoveFileExRenamesAtOnce) {
     ScratchFolder scratch;
-    WriteText(scratch / "new.txt", "new");
-    WriteText(scratch / "old.txt", "old");
+    WriteHostFile(scratch / "new.txt", "new");
+    WriteHostFile(scratch / "old.txt", "old");
     EXPECT_FALSE(MoveFileEx(scratch / "new.txt", scratch / "old.txt", 0));
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(MoveFileEx(scratch / "new.txt", scratch / "old.txt", MOVEFILE_REPLACE_EXISTING))
         << GetLastError();
-    EXPECT_EQ(ReadText(scratch / "old.txt"), "new");
+    EXPECT_EQ(ReadHostFile(scratch / "old.txt"), "new");
     EXPECT_FALSE(FileExists(scratch / "new.txt"));
 }
 

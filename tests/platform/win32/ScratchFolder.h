@@ -1,16 +1,22 @@
-// A folder of its own for one test in Windows' temporary folder, removed with everything in it at the end;
-// and plain file contents through the C++ library, independent of the services under test.
+// A folder of its own for one test in Windows' temporary folder, removed with everything in it at the end,
+// for the tests of the Windows services; files in it are written and read through the test support, which
+// does not use the services under test.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "support/TempMachine.h"
+
 namespace tw::platform::test {
+
+using tw::test::ReadHostFile;
+using tw::test::WriteHostFile;
 
 class ScratchFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
+    ScratchFolder() : path_(tw::test::MakeTempFolder()) {}
+    ~ScratchFolder() { tw::test::RemoveTree(path_); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
@@ -22,9 +28,5 @@ public:
 private:
     std::string path_;
 };
-
-void WriteText(const std::string& path, std::string_view text);
-// The whole file, "" when it cannot be read.
-std::string ReadText(const std::string& path);
 
 } // namespace tw::platform::test

@@ -68,7 +68,7 @@ TEST(SystemInfoTest, VersionInformationIsThatOfTheFilesResource) {
     ASSERT_TRUE(GetFileVersionInfo(kernel32, info));
     EXPECT_NE(info.fileVersionMS, 0u);
     // The shared reader of version resources finds the same in the file's bytes.
-    const std::string image = test::ReadText(kernel32);
+    const std::string image = test::ReadHostFile(kernel32);
     MemorySource source(image);
     const auto read = ReadVersionResource(source);
     ASSERT_TRUE(read.has_value());
@@ -80,7 +80,7 @@ TEST(SystemInfoTest, VersionInformationIsThatOfTheFilesResource) {
 
 TEST(SystemInfoTest, FilesWithoutVersionInformation) {
     test::ScratchFolder folder;
-    test::WriteText(folder / "text.dll", "not a program");
+    test::WriteHostFile(folder / "text.dll", "not a program");
     char program[MAX_PATH];
     ::GetModuleFileNameA(nullptr, program, MAX_PATH);
     // 0: any error, where Windows and Wine report different ones.
