@@ -241,15 +241,7 @@ TEST_F(ProductLife, ADamagedScrambledSetupEndsWithAMessageAndChangesNothing) {
     folders_.push_back(folder);
     ASSERT_NO_FATAL_FAILURE(PackScrambledSample(folder + "/setup.exe"));
     const std::string original = test::ReadHostFile(folder + "/setup.exe");
-    // The body lies between the engine and the 28-byte header with the marker; the presetup cabinet starts
-    // it, the payload cabinet follows (its start is the first cabinet's size, bytes 8 to 11 of its header).
-    const auto u32 = [&](std::size_t at, uint8_t key) {
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(original[at + i] ^ key);
-        return std::size_t(value);
-    };
-    const std::size_t presetup = u32(original.size() - 34, 0), bodyEnd = original.size() - 34;
-    const std::size_t payload = presetup + u32(presetup + 8, 0xA7);
+    const auto [presetup, payload, bodyEnd] = test::ScrambledSetupBody(original);
     const std::string damagedDatabase = "The project database of \"C:\\Setup\\setup.exe\" is damaged.";
     const std::string cannotPrepare =
         "Cannot prepare main package.\rProbably corrupted package, incorrect "

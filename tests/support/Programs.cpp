@@ -86,4 +86,16 @@ void BuildSetup(const std::string& folder, const std::string& output, const std:
     ASSERT_EQ(result.exitCode, 0) << result.err;
 }
 
+SetupBody ScrambledSetupBody(const std::string& setup) {
+    // The header's words are stored as they are, the cabinets' through the scrambling key 0xA7; the
+    // payload's start is the first cabinet's size, bytes 8 to 11 of its header.
+    const auto u32 = [&](std::size_t at, uint8_t key) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(setup[at + i] ^ key);
+        return std::size_t(value);
+    };
+    const std::size_t end = setup.size() - 34, presetup = u32(end, 0);
+    return {presetup, presetup + u32(presetup + 8, 0xA7), end};
+}
+
 } // namespace tw::test

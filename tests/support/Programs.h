@@ -35,5 +35,11 @@ std::string StandInEngine();
 // Fails the test when the packager fails.
 void BuildSetup(const std::string& folder, const std::string& output,
                 const std::vector<std::string>& options = {}, const std::string& engine = "");
+// Where the cabinets of a scrambled setup file's body lie: the presetup cabinet starts the body, the payload
+// cabinet follows it, and the body ends before the 28-byte header with the marker.
+struct SetupBody {
+    std::size_t presetup, payload, end;
+};
+SetupBody ScrambledSetupBody(const std::string& setup);
 
 } // namespace tw::test
