@@ -24,11 +24,12 @@ const std::string kSystemEnvironment =
 const std::string kRegistration =
     "\"C:\\Program Files\\Korvane\\Demo\\Uninstall.exe\" \"C:\\Program Files\\Korvane\\Demo\\install.log\"";
 
-// A log that names a system file and another product's key: whoever takes it for the product's log
-// deletes them.
+// A log that names a system file and another product's key, for a component and in the section that an
+// installation clearing old references reads: whoever takes it for the product's log deletes them.
 const std::string kCraftedLog = "[Core.CopyFiles]\r\nC:\\WINDOWS\\victim.txt=\r\n\r\n"
                                 "[Core.CreateKeys]\r\n" +
-                                kUninstallKey + "Other=\r\n";
+                                kUninstallKey + "Other=\r\n\r\n[CreateKeys]\r\n" + kUninstallKey +
+                                "Other=\r\n";
 
 struct EnvironmentCase {
     const std::string* key; // where the variable is set: the user's or the system's environment
@@ -77,8 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EnvironmentCase{&kUserEnvironment, "LogFile", "C:\\Crafted\\install.log", false},
                       EnvironmentCase{&kSystemEnvironment, "LOGFILE", "C:\\Crafted\\install.log", false},
                       EnvironmentCase{&kUserEnvironment, "UninstallPath", "C:\\Crafted", false},
+                      EnvironmentCase{&kUserEnvironment, "MinOSVersion", "9.9", false},
                       EnvironmentCase{&kUserEnvironment, "RemoveOldReferences", "1", true},
-                      EnvironmentCase{&kUserEnvironment, "DisableRollback", "1", true}));
+                      EnvironmentCase{&kUserEnvironment, "DisableRollback", "1", true}),
+    [](const ::testing::TestParamInfo<EnvironmentCase>& info) {
+        return std::string(info.param.name) +
+               (info.param.key == &kUserEnvironment ? "OfTheUser" : "OfTheSystem");
+    });
 
 // Protected files are asked about through the system's own library: one of that name beside the setup file
 // (in the folder the setup makes its current folder) is never loaded.
