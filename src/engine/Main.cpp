@@ -110,9 +110,9 @@ public:
             return false;
         }
         state_.LanguageList.clear();
+        LoadFileProtection();
         savedDirectory_ = platform::GetCurrentDirectory();
         platform::SetCurrentDirectory(FolderOf(state_.ExeName));
-        LoadFileProtection();
         const TActiveWindowQuery boxOwner(state_);
         std::exception_ptr error;
         try {
@@ -139,7 +139,8 @@ private:
         const bool windowsMe = version.platformId == platform::VER_PLATFORM_WIN32_WINDOWS &&
                                version.majorVersion == 4 && version.minorVersion == 90;
         if (version.majorVersion <= 4 && !windowsMe) return;
-        sfc_ = platform::LoadLibraryEx("sfc.dll");
+        // By its full path: a library of that name beside a downloaded setup file must never load.
+        sfc_ = platform::LoadLibraryEx(system::AddBackslash(system::GetSystemFolder()) + "sfc.dll");
         if (sfc_) state_.SfcIsFileProtected = sfc_->GetProcAddress("SfcIsFileProtected");
     }
 
@@ -508,6 +509,7 @@ bool RunSetup(TtwRunState& state) {
 
 int EngineEntry(const std::vector<std::string>& arguments,
                 const std::function<void(TtwRunState&)>& configure) {
+    platform::RestrictLibrarySearch();
     project::UseEngineDateTimeFormats();
     TtwRunState state;
     state.Arguments = arguments;

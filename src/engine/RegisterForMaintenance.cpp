@@ -2,6 +2,7 @@
 #include "engine/RegisterForMaintenance.h"
 
 #include "engine/RunState.h"
+#include "package/Password.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
 #include "project/PredefinedVariables.h"
@@ -58,8 +59,7 @@ struct TMaintenanceValue {
 bool IsExcluded(const project::TtwVariable& variable, const std::string& password) {
     for (std::string_view name : kNotSilent)
         if (SameText(variable.Name, name)) return true;
-    // A wizard that asked for the password may have kept it in a variable of its own.
-    return !password.empty() && variable.Value.find(password) != std::string::npos;
+    return package::RevealsPassword(variable.Value, password);
 }
 
 class TRegistration {

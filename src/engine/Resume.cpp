@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/RunState.h"
+#include "package/Password.h"
 #include "platform/MessageBox.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
@@ -61,7 +62,7 @@ public:
 private:
     void HideVariables(project::TtwVariables& variables) {
         for (int i = 0; i < variables.Count(); ++i)
-            if (variables[i].Value == password_)
+            if (package::RevealsPassword(variables[i].Value, password_))
                 hidden_.emplace_back(&variables[i], std::exchange(variables[i].Value, {}));
     }
 

@@ -331,8 +331,8 @@ std::string TFilePhase::Destination(const std::string& source) const {
     if (!externalMode_)
         below.remove_prefix(std::min(below.size(), kDataPrefix.size() + component_->ID.size() + 1));
     below.remove_prefix(std::min(below.size(), FolderOf(project::ParseText(context, item_->Src)).size()));
-    return project::ParseText(context,
-                              FolderOf(project::ParseText(context, item_->Dst)) + std::string(below));
+    // The rest is the entry's own name: data, taken as it is ("%Windows%.txt" is a file of that name).
+    return FolderOf(project::ParseText(context, item_->Dst)) + std::string(below);
 }
 
 int TFilePhase::FileStart(const std::string& source, int64_t size, uint32_t attributes,

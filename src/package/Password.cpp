@@ -30,4 +30,8 @@ bool IsPasswordValid(project::TtwMainDatabase& database, std::string_view passwo
     return check.empty() || PasswordCheckHash(password) == check;
 }
 
+bool RevealsPassword(std::string_view text, std::string_view password) {
+    return !password.empty() && text.find(password) != std::string_view::npos;
+}
+
 } // namespace tw::package

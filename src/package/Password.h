@@ -18,6 +18,9 @@ std::string PasswordCheckHash(std::string_view password);
 bool IsPasswordProtected(project::TtwMainDatabase& database);
 // True without a password; otherwise the password's check value equals PswCheckHash exactly.
 bool IsPasswordValid(project::TtwMainDatabase& database, std::string_view password);
+// Whether a text gives the password away: it holds the password anywhere in it (a wizard may keep it in a
+// variable of its own, alone or inside a longer text). Nothing gives an empty password away.
+bool RevealsPassword(std::string_view text, std::string_view password);
 // The 32-byte key of the enciphered payload.
 inline THavalDigest PasswordKey(std::string_view password) {
     return HavalDigest(password);

@@ -18,7 +18,15 @@ public:
     virtual void* GetProcAddress(std::string_view name) = 0;
 };
 
-// Loads a library by path; a bare name is looked for in the current, system and Windows folders.
+// Called once at start, before any library loads: from then on a library named without a folder, and every
+// library that a loaded one needs, comes from the System folder (and a library loaded with
+// LOAD_WITH_ALTERED_SEARCH_PATH also finds those beside it), never from the folder of the program or the
+// current folder, which a user may fill. Windows systems without the means keep their own search order
+// less the current folder. The emulated machine has nothing to narrow: it loads what it is given by path.
+void RestrictLibrarySearch();
+
+// Loads a library by path. A bare name is looked for in the System folder on Windows once the search is
+// narrowed, and in the current, system and Windows folders on the emulated machine.
 // nullptr with ERROR_MOD_NOT_FOUND when there is no such file, ERROR_BAD_EXE_FORMAT when it does not load.
 std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t flags = 0);
 

@@ -99,7 +99,8 @@ bool TPluginList::LoadPackagePlugins(project::TtwPackage& package) {
 std::unique_ptr<TPlugin> TPluginList::OpenLibrary(const std::string& libraryFile) {
     auto plugin = std::make_unique<TPlugin>();
     plugin->LibraryFile = libraryFile;
-    plugin->Library = platform::LoadLibraryEx(libraryFile);
+    // The libraries a plug-in needs come from its own folder or the System folder, never the setup's.
+    plugin->Library = platform::LoadLibraryEx(libraryFile, platform::LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!plugin->Library) return nullptr;
     plugin->GetPluginInfo =
         reinterpret_cast<TtwGetPluginInfoProc>(plugin->Library->GetProcAddress("GetPluginInfo"));

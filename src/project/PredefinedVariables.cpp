@@ -10,6 +10,7 @@
 #include "platform/Locale.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "project/EngineVariables.h"
 #include "project/LanguageTables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
@@ -180,7 +181,8 @@ void DefinePathVariables(TtwMainDatabase& database, std::vector<std::string>* se
 void DefineEnvironmentVariables(TtwMainDatabase& database, std::vector<std::string>* setOrder) {
     Definer define(database, setOrder);
     for (const auto& [name, value] : platform::GetEnvironmentBlock())
-        if (!name.empty() && !FindVariable(&database, name)) define.Plain(name, value);
+        if (!name.empty() && !IsEngineVariable(name) && !FindVariable(&database, name))
+            define.Plain(name, value);
 }
 
 void UseEngineDateTimeFormats() {

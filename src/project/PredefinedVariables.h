@@ -38,7 +38,8 @@ bool HasSwitch(const TtwStartCommand& command, char letter);
 std::string JoinParams(const std::vector<std::string>& params);
 
 void DefinePathVariables(TtwMainDatabase& database, std::vector<std::string>* setOrder = nullptr);
-// Every environment variable whose name is not a variable yet, in sorted order.
+// Every environment variable whose name is not a variable yet, in sorted order; never one that has a meaning
+// to the engine (the environment belongs to the user, the setup may run with more rights).
 void DefineEnvironmentVariables(TtwMainDatabase& database, std::vector<std::string>* setOrder = nullptr);
 // Whether the setup runs from the folder the product was installed to (InstalledAppPath).
 bool IsRunningFromInstalledPath(TtwMainDatabase& database, const TtwStartCommand& command);

@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 constexpr const char* kRunOnce = "HKCU\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kRunFolder = "C:\\Temp\\run\\";
 
-// A run in the middle of an installation: its database with a password that a variable also holds, two
-// recorded actions and an add/remove decision.
+// A run in the middle of an installation: its database with a password that two variables also hold (one
+// inside a longer text), two recorded actions and an add/remove decision.
 void FillRun(TtwRunState& state) {
     state.TempFolder = kRunFolder;
     state.ExeName = "C:\\Setup\\setup.exe";
     system::ForceDirectories(kRunFolder);
     state.Database.LoadFromText(
         "<tw2project password='secret'><variables><var name='AppID' value='Demo'/>"
-        "<var name='TypedPassword' value='secret'/></variables>"
+        "<var name='TypedPassword' value='secret'/><var name='Login' value='user:secret@host'/></variables>"
         "<packages><package filename='setup' main='1' temppath='C:\\Temp\\run\\setup\\' prepared='1'/>"
         "</packages><components><component id='Core'><files><file src='a.txt' dst='C:\\App\\a.txt'/>"
         "</files></component></components></tw2project>",
@@ -78,6 +78,7 @@ TEST_F(Resume, TheStateRoundTripsWithoutThePassword) {
     EXPECT_EQ(resumed.Database.InstallState, project::isRegServers);
     EXPECT_TRUE(resumed.Database.Password.empty());
     EXPECT_EQ(project::GetVariable(&resumed.Database, "TypedPassword", "none"), "");
+    EXPECT_EQ(project::GetVariable(&resumed.Database, "Login", "none"), "");
     EXPECT_EQ(project::GetVariable(&resumed.Database, "AppID", ""), "Demo");
     EXPECT_EQ(project::GetVariable(&resumed.Database, "SourcePath", ""), "C:\\Setup");
     EXPECT_EQ(resumed.Database.TempBackupPath, kRunFolder + "backup\\");

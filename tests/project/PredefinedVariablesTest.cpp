@@ -2,6 +2,7 @@
 // the modes the command line asks for, languages and locales, the environment, and the order of definition.
 #include <gtest/gtest.h>
 
+#include "platform/Environment.h"
 #include "platform/Registry.h"
 #include "platform/posix/Machine.h"
 #include "project/ParseText.h"
@@ -114,6 +115,28 @@ TEST_F(Predefined, TheEnvironmentFillsWhatIsLeft) {
     Define();
     EXPECT_EQ(ParseText(Db(), "%PATH%").find("C:\\WINDOWS\\system32"), 0u);
     EXPECT_TRUE(FindVariable(Db(), "TEMP")->Predefined);
+}
+
+// The user's environment fills in the variables a project leaves to it, never one that steers the engine:
+// those keep the engine's own value or stay undefined, whatever case the environment writes them in.
+TEST_F(Predefined, TheEnvironmentNeverSetsAnEngineVariable) {
+    const Expected cases[] = {{"logfile", "C:\\WINDOWS\\system32\\config.log"},
+                              {"UNINSTALLPATH", "C:\\WINDOWS"},
+                              {"RemoveOldReferences", "1"},
+                              {"DisableRollback", "1"},
+                              {"LangID", "DEU"},
+                              {"SourcePath", "C:\\Elsewhere"},
+                              {"InstalledAppPath", "C:\\WINDOWS"}};
+    for (const Expected& c : cases) platform::SetEnvironmentVariable(c.name, std::string(c.value));
+    platform::SetEnvironmentVariable("DemoData", std::string("C:\\Data"));
+    Load("");
+    Define();
+    for (const Expected& c : cases) {
+        const TtwVariable* variable = FindVariable(Db(), c.name);
+        EXPECT_TRUE(!variable || variable->Value != c.value) << c.name;
+    }
+    EXPECT_EQ(Var("SourcePath"), "C:\\Setup");
+    EXPECT_EQ(Var("DemoData"), "C:\\Data");
 }
 
 struct ModeCase {

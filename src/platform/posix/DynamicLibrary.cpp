@@ -32,6 +32,8 @@ private:
 
 } // namespace
 
+void RestrictLibrarySearch() {}
+
 std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t /*flags*/) {
     const std::string full = SearchPath(path);
     if (full.empty()) return SetLastError(ERROR_MOD_NOT_FOUND), nullptr;

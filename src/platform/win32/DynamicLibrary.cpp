@@ -28,10 +28,41 @@ uint32_t LoadFailure(DWORD error) {
     return missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT;
 }
 
+// The search flags of systems that can narrow the search (Windows 8, and Windows 7 and Vista with their
+// update); older headers lack them.
+constexpr DWORD kSearchDllLoadDir = 0x00000100;
+constexpr DWORD kSearchSystem32 = 0x00000800;
+
+// Whether SetDefaultDllDirectories took effect for this process.
+bool searchNarrowed = false;
+
+template <class Function> Function Kernel32Function(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// With the search narrowed, the old flag that lets a library find those beside it becomes the new flags
+// that say the same: its own folder, then System32.
+DWORD SearchFlags(uint32_t flags) {
+    if (!searchNarrowed || !(flags & LOAD_WITH_ALTERED_SEARCH_PATH)) return flags;
+    return (flags & ~LOAD_WITH_ALTERED_SEARCH_PATH) | kSearchDllLoadDir | kSearchSystem32;
+}
+
 } // namespace
 
+void RestrictLibrarySearch() {
+    using SetDefaultDirectories = BOOL(WINAPI*)(DWORD);
+    using SetDirectory = BOOL(WINAPI*)(LPCSTR);
+    if (auto setDefault = Kernel32Function<SetDefaultDirectories>("SetDefaultDllDirectories"))
+        searchNarrowed = setDefault(kSearchSystem32) != FALSE;
+    // Systems without it (XP SP1 and later) can at least take the current folder out of the search.
+    if (auto setDirectory = Kernel32Function<SetDirectory>("SetDllDirectoryA");
+        !searchNarrowed && setDirectory)
+        setDirectory("");
+}
+
 std::unique_ptr<DynamicLibrary> LoadLibraryEx(std::string_view path, uint32_t flags) {
-    HMODULE module = ::LoadLibraryExA(win32::CString(path).c_str(), nullptr, flags);
+    HMODULE module = ::LoadLibraryExA(win32::CString(path).c_str(), nullptr, SearchFlags(flags));
     if (!module) return win32::FailWith(LoadFailure(::GetLastError())), nullptr;
     return std::make_unique<WindowsLibrary>(module);
 }
