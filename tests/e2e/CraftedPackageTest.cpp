@@ -78,10 +78,14 @@ TEST_F(CraftedPackage, AFurtherPackageThatTheSetupWasNotBuiltWithIsRefused) {
 TEST_F(CraftedPackage, AWildcardFileMissingFromThePayloadFailsTheRun) {
     const std::string project = DemoWith(
         "<component id='Docs'><files><file src='guide\\*.txt' dst='guide\\*.*'/></files></component>");
-    Build(project, {{"files/Docs/guide/a.txt", "a"}}, "partial.exe", {"--scramble"});
-    const std::string partial = test::ReadHostFile(machine.HostPath("Setup/partial.exe"));
-    Build(project, {{"files/Docs/guide/a.txt", "a"}, {"files/Docs/guide/b.txt", "b"}}, "setup.exe",
+    const std::string languages = "<languages><language lngid='ENU'><param name='Strings.11' "
+                                  "value='The file %s cannot be written.'/></language></languages>";
+    Build(project, {{"languages.xml", languages}, {"files/Docs/guide/a.txt", "a"}}, "partial.exe",
           {"--scramble"});
+    const std::string partial = test::ReadHostFile(machine.HostPath("Setup/partial.exe"));
+    Build(project,
+          {{"languages.xml", languages}, {"files/Docs/guide/a.txt", "a"}, {"files/Docs/guide/b.txt", "b"}},
+          "setup.exe", {"--scramble"});
     const std::string full = test::ReadHostFile(machine.HostPath("Setup/setup.exe"));
     fs::remove(machine.HostPath("Setup/partial.exe"));
 
