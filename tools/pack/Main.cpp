@@ -69,16 +69,16 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
     PackOptions options;
     bool wizard = false;
     std::string password, passwordFile;
+    bool passwordGiven = false;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--engine")
             options.engine = ValueOf(words, i);
-        else if (word == "--password")
-            password = ValueOf(words, i);
-        else if (word == "--password-file")
-            passwordFile = ValueOf(words, i);
-        else if (word == "--wizard") {
+        else if (word == "--password" || word == "--password-file") {
+            (word == "--password" ? password : passwordFile) = ValueOf(words, i);
+            passwordGiven = true;
+        } else if (word == "--wizard") {
             if (ValueOf(words, i) != "console") throw UsageError("--wizard knows one wizard: console");
             wizard = true;
         } else if (word == "--wizard-dll") {
@@ -118,7 +118,7 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
             positional.push_back(word);
     }
     if (positional.size() != 2) throw UsageError("expected PROJECT_FOLDER and OUTPUT");
-    if (!password.empty() || !passwordFile.empty()) {
+    if (passwordGiven) {
         options.password = cli::TakePassword(password, passwordFile, [](const std::string& file) {
             return ReadBytes(file, "the password file");
         });
