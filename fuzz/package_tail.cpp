@@ -4,6 +4,7 @@
 #include <string>
 
 #include "package/PackageFile.h"
+#include "package/PackageFormat.h"
 #include "project/TWParams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The trailer is what follows the marker, so the sizes always add up for an unchanged file.
     if (!bytes.ends_with(tail.Trailer)) std::abort();
     if (tail.PackageSize == uint32_t(size - tail.Trailer.size()) && !tail.SizeMatches()) std::abort();
+    // A header that passes holds nothing the file could not: the engine and the content sizes fit it.
+    if (tail.Valid() &&
+        (uint64_t(tail.EngineSize) + 34 > size || tail.DataSize > tw::package::kMaxContentSize ||
+         tail.PresetupSize > tw::package::kMaxCabinetExpansion * size))
+        std::abort();
     tw::project::TtwVariables variables;
     try {
         variables.LoadFromText(tail.Trailer, "variables");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -200,10 +201,22 @@ bool RunOnWorker(TtwRunState& state, const std::function<bool()>& work) {
     return result;
 }
 
+namespace {
+
+// Adds a byte count to a total that stays within half the int64_t range: sizes from a damaged state file
+// (negative, or near 2^63) can neither wrap the total nor the progress that is computed from it.
+int64_t AddBytes(int64_t total, int64_t bytes) {
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 2;
+    bytes = std::clamp<int64_t>(bytes, 0, kLimit);
+    return total > kLimit - bytes ? kLimit : total + bytes;
+}
+
+} // namespace
+
 void ComputeDataTotal(TtwRunState& state) {
     state.DataTotal = 0;
     for (int i = 0; i < state.Database.Packages->Count(); ++i)
-        state.DataTotal += (*state.Database.Packages)[i].DataSize;
+        state.DataTotal = AddBytes(state.DataTotal, (*state.Database.Packages)[i].DataSize);
     ForEachComponent(
         state,
         [&state](TtwPackage* package, TtwComponent& component, int) {
@@ -212,7 +225,8 @@ void ComputeDataTotal(TtwRunState& state) {
             for (int i = 0; i < component.Files->Count(); ++i) {
                 project::TtwFile& item = (*component.Files)[i];
                 if (item.Flags.Contains(project::external) && item.IsEnabled())
-                    state.DataTotal += system::MaskSize(project::ParseText(context, item.Src), true);
+                    state.DataTotal = AddBytes(state.DataTotal,
+                                               system::MaskSize(project::ParseText(context, item.Src), true));
             }
             return true;
         },

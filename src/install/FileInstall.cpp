@@ -219,7 +219,8 @@ void TFilePhase::CreateEmptyFolders() {
 }
 
 bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
-    if (package.DataSize == 0) return AllEntriesFound(package); // no payload cabinet: nothing to extract
+    entriesSeen_.clear();
+    if (package.DataSize == 0) return AllEntriesFound(package) && AllListedFilesFound(package);
     package_ = &package;
     component_ = nullptr;
     item_ = nullptr;
@@ -231,6 +232,7 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
     package::TUnpackCallbacks callbacks;
     callbacks.onFileStart = [this](const std::string& name, uint32_t size, uint32_t attributes,
                                    system::TDateTime date, std::string& dest) {
+        entriesSeen_.insert(name);
         return NamingFailedFile(currentFile_, [&] { return FileStart(name, size, attributes, date, dest); });
     };
     callbacks.onFileDone = [this](const std::string&, uint32_t, uint32_t, const std::string&,
@@ -242,7 +244,7 @@ bool TFilePhase::ExtractPackage(project::TtwPackage& package) {
     callbacks.onNextVolume = [this](const std::string& volume, std::string& folder) {
         return host_.LocateVolume(volume, folder);
     };
-    return unpacker.Extract(callbacks) && AllEntriesFound(package);
+    return unpacker.Extract(callbacks) && AllEntriesFound(package) && AllListedFilesFound(package);
 }
 
 // A packaged file that its package does not hold would leave the product incomplete after a run that
@@ -262,6 +264,22 @@ bool TFilePhase::AllEntriesFound(project::TtwPackage& package) {
             currentFile_ = project::ParseText(Context(), item.Dst);
             return false;
         }
+    }
+    return true;
+}
+
+// The same for the files that wildcard items match: every file of the package's file information that an
+// enabled item installs must have come out of the cabinet.
+bool TFilePhase::AllListedFilesFound(project::TtwPackage& package) {
+    package_ = &package;
+    for (int i = 0; i < package.FileInfos->Count(); ++i) {
+        const std::string entry = std::string(kDataPrefix) + (*package.FileInfos)[i].Name;
+        if (entriesSeen_.count(entry)) continue;
+        component_ = nullptr; // the search starts at the component's first item
+        item_ = FindCabinetItem(entry);
+        if (!item_) continue;
+        currentFile_ = Destination(entry);
+        return false;
     }
     return true;
 }

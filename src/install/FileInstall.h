@@ -71,6 +71,7 @@ public:
 private:
     bool ExtractPackage(project::TtwPackage& package);
     bool AllEntriesFound(project::TtwPackage& package);
+    bool AllListedFilesFound(project::TtwPackage& package);
     bool CopyExternalFiles(project::TtwPackage* package, project::TtwComponent& component);
     void CopyMask(const std::string& mask);
     void CopyExternalFile(const std::string& source);
@@ -106,6 +107,7 @@ private:
     bool existedBefore_ = false;
     std::string copyKey_;
     std::unordered_set<const project::TtwFile*> extracted_; // items that a cabinet entry was found for
+    std::unordered_set<std::string, TextHash, TextEqual> entriesSeen_; // of the package being extracted
     std::unordered_map<std::string, project::TtwComponent*, TextHash, TextEqual> components_;
     std::unordered_map<const project::TtwPackage*,
                        std::unordered_map<std::string, const project::TtwFileInfo*, TextHash, TextEqual>>

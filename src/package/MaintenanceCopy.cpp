@@ -45,7 +45,7 @@ bool WriteMaintenanceCopy(const std::string& setupFile, const std::string& targe
                                              platform::OPEN_EXISTING);
     if (!source) return false;
     const TPackageTail tail = ReadPackageTail(*source);
-    if (!tail.SizeMatches()) return false;
+    if (!tail.Valid()) return false;
     const bool scrambled = tail.Flags & pfScrambled;
     const int64_t cabinetStart = FindCabinetSignature(*source, kPresetupSection, scrambled);
     std::string header(kCabinetHeaderPrefix, '\0');
@@ -54,13 +54,13 @@ bool WriteMaintenanceCopy(const std::string& setupFile, const std::string& targe
     const uint64_t kept = uint64_t(cabinetStart) + cabinetSize;
     const uint64_t packageSize = kept + kHeaderSize + kPackageMarker.size();
     if (cabinetSize == 0 || packageSize > tail.PackageSize) return false;
-    std::string bytes(kept, '\0');
-    if (!ReadAt(*source, 0, bytes)) return false;
-    bytes += WritePackageHeader(tail.EngineSize, uint32_t(packageSize), tail.Flags, tail.PresetupSize, 0);
-    bytes += tail.Trailer;
+    const std::string end =
+        WritePackageHeader(tail.EngineSize, uint32_t(packageSize), tail.Flags, tail.PresetupSize, 0) +
+        tail.Trailer;
     auto copy = platform::CreateEitherFile(target, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
     uint32_t done = 0;
-    return copy && copy->Write(bytes.data(), uint32_t(bytes.size()), done) && done == bytes.size();
+    return copy && source->Seek(0, platform::FILE_BEGIN) == 0 && CopyFileBytes(*source, *copy, kept) &&
+           copy->Write(end.data(), uint32_t(end.size()), done) && done == end.size();
 }
 
 } // namespace tw::package

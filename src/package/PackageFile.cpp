@@ -21,6 +21,25 @@ void AppendLittleEndian(std::string& out, uint64_t value, int width) {
 
 } // namespace
 
+bool TPackageTail::Valid() const {
+    const uint64_t headerAndMarker = kHeaderSize + kPackageMarker.size();
+    return SizeMatches() && uint64_t(EngineSize) + headerAndMarker <= PackageSize &&
+           PresetupSize <= kMaxCabinetExpansion * PackageSize && DataSize <= kMaxContentSize;
+}
+
+bool CopyFileBytes(platform::FileHandle& source, platform::FileHandle& target, uint64_t length) {
+    constexpr uint64_t kBlockSize = 1 << 20;
+    std::string block(std::size_t(std::min(length, kBlockSize)), '\0');
+    for (uint64_t left = length; left > 0;) {
+        const uint32_t take = uint32_t(std::min(left, kBlockSize));
+        uint32_t done = 0;
+        if (!source.Read(block.data(), take, done) || done != take) return false;
+        if (!target.Write(block.data(), take, done) || done != take) return false;
+        left -= take;
+    }
+    return true;
+}
+
 TPackageTail ParsePackageTail(std::string_view lastBytes, int64_t fileSize) {
     TPackageTail tail;
     tail.FileSize = fileSize;

@@ -20,11 +20,19 @@ struct TPackageTail {
     std::string Trailer; // the bytes after the marker
     int64_t FileSize = 0;
 
-    // The file's size equals PackageSize plus the trailer's length (sizes compared as 32-bit numbers).
+    // The file's size equals PackageSize plus the trailer's length, compared in 64 bits.
     bool SizeMatches() const {
-        return markerFound && uint32_t(FileSize) == uint32_t(PackageSize + Trailer.size());
+        return markerFound && FileSize >= 0 && uint64_t(FileSize) == uint64_t(PackageSize) + Trailer.size();
     }
+    // The sizes match and every other field fits the file: the engine lies in front of the header, the
+    // presetup files could come out of the file's cabinet, and the payload stays below kMaxContentSize, so
+    // that the totals of a run can neither overflow nor allocate what the file does not hold.
+    bool Valid() const;
 };
+
+// Copies `length` bytes from the current position of `source` to `target` in blocks of at most 1 MiB;
+// false when either side comes up short.
+bool CopyFileBytes(platform::FileHandle& source, platform::FileHandle& target, uint64_t length);
 
 // Reads the tail of an open package file; markerFound is false when the last 64 KiB hold no marker (or the
 // header in front of it lies outside the file).

@@ -15,6 +15,13 @@ constexpr uint32_t kHeaderSize = 28;
 // The marker is searched for in this many bytes at the end of the file, so the trailer must fit in them.
 constexpr uint32_t kMarkerSearchSize = 0x10000;
 
+// A cabinet data block expands to at most 32 KiB behind its 8-byte header, so the files of a cabinet are
+// never more than this many times its size.
+constexpr uint64_t kMaxCabinetExpansion = 4096;
+// The most payload bytes a package header may announce (256 TiB); many packages together still add up
+// within a signed 64-bit total.
+constexpr uint64_t kMaxContentSize = uint64_t(1) << 48;
+
 // Package flags.
 constexpr uint32_t pfScrambled = 1;
 constexpr uint32_t pfNoPreparationWindow = 2;

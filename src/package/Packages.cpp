@@ -9,6 +9,7 @@
 #include "package/PackageFormat.h"
 #include "package/TWUnpacker.h"
 #include "platform/AsciiCase.h"
+#include "platform/Digest.h"
 #include "platform/EitherPath.h"
 #include "platform/MessageBox.h"
 #include "project/ParseText.h"
@@ -49,12 +50,20 @@ bool WriteResumeCopy(const TPackageHost& host, uint32_t engineSize) {
     auto source = platform::CreateEitherFile(host.ExeName, platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                              platform::OPEN_EXISTING);
     if (!source) return false;
-    std::string engine(engineSize, '\0');
-    uint32_t done = 0;
-    if (!source->Read(engine.data(), engineSize, done) || done != engineSize) return false;
     auto target = platform::CreateEitherFile(host.TempFolder + "Resume.exe", platform::GENERIC_WRITE, 0,
                                              platform::CREATE_ALWAYS);
-    return target && target->Write(engine.data(), engineSize, done) && done == engineSize;
+    return target && CopyFileBytes(*source, *target, engineSize);
+}
+
+// The SHA-256 of the whole file, read in blocks.
+std::string FileDigest(platform::FileHandle& file) {
+    if (file.Seek(0, platform::FILE_BEGIN) != 0) return "";
+    platform::Sha256 digest;
+    std::string block(1 << 20, '\0');
+    uint32_t read = 0;
+    while (file.Read(block.data(), uint32_t(block.size()), read) && read > 0)
+        digest.Update(std::string_view(block.data(), read));
+    return digest.HexDigest();
 }
 
 // Sets a variable in the package's own list, adding it there when missing.
@@ -138,6 +147,7 @@ bool PreparePackage(TPackageHost& host, project::TtwPackage& package) {
     package.FileName = WithoutExtension(fileName);
 
     TPackageTail tail;
+    bool belongs = true;
     {
         auto file = platform::CreateEitherFile(package.FullFileName, platform::GENERIC_READ,
                                                platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
@@ -146,6 +156,9 @@ bool PreparePackage(TPackageHost& host, project::TtwPackage& package) {
             return false;
         }
         tail = ReadPackageTail(*file);
+        // A further package lies where users may put files: only the one the setup was built with will do.
+        if (!package.Main && !package.SHA256.empty() && tail.Valid())
+            belongs = SameText(FileDigest(*file), package.SHA256);
     }
     if (tail.markerFound) {
         package.Flags = int32_t(tail.Flags);
@@ -157,11 +170,16 @@ bool PreparePackage(TPackageHost& host, project::TtwPackage& package) {
             // A damaged trailer only loses its variables.
         }
     }
-    if (!tail.SizeMatches()) {
+    if (!tail.Valid()) {
         ShowBox(
             "Invalid package",
             FormatOne("Invalid package size!\r\rPackage \"%s\" has been corrupted, installation impossible.",
                       package.FullFileName));
+        return false;
+    }
+    if (!belongs) {
+        ShowBox("Invalid package",
+                FormatOne("The package %s does not belong to this setup.", package.FullFileName));
         return false;
     }
     if (package.Main && !WriteResumeCopy(host, tail.EngineSize)) {

@@ -46,8 +46,9 @@ const TXMLClass& TtwPackage::StaticClass() {
          Prop("FullFileName", &TtwPackage::FullFileName), Prop("Needed", &TtwPackage::Needed),
          Prop("Prepared", &TtwPackage::Prepared), Prop("PresetupSize", &TtwPackage::PresetupSize),
          Prop("DataSize", &TtwPackage::DataSize), Prop("Flags", &TtwPackage::Flags),
-         Prop("Components", &TtwPackage::Components), Prop("Plugins", &TtwPackage::Plugins),
-         Prop("Variables", &TtwPackage::Variables), Prop("FileInfos", &TtwPackage::FileInfos)});
+         Prop("SHA256", &TtwPackage::SHA256), Prop("Components", &TtwPackage::Components),
+         Prop("Plugins", &TtwPackage::Plugins), Prop("Variables", &TtwPackage::Variables),
+         Prop("FileInfos", &TtwPackage::FileInfos)});
     return info;
 }
 

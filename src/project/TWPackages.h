@@ -88,6 +88,9 @@ public:
     int64_t PresetupSize = 0;
     int64_t DataSize = 0;
     int32_t Flags = 0;
+    // The SHA-256 of a further package's file (hex digits) as the packager wrote it; empty from packagers
+    // that recorded none.
+    std::string SHA256;
     std::unique_ptr<TtwComponents> Components;
     std::unique_ptr<TtwPlugins> Plugins;
     std::unique_ptr<TtwVariables> Variables;

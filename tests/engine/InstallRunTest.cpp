@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "engine/InstallRun.h"
@@ -259,6 +260,32 @@ TEST_F(InstallRunPieces, ASessionEndDuringTheWorkersRunSavesTheStateTheWorkerLef
             saved.LoadFromFile(state.TempFolder + kStateFileNames[1], install::TInstallActions::RootElement));
         EXPECT_EQ(saved.Count(), 3); // C:\Made, its "before" and its "after"
         state.Actions.Rollback();
+    }
+}
+
+// Payload sizes as a damaged or crafted state file may hold them (negative, near 2^63) wrap neither the
+// data total nor the progress total computed from it.
+TEST_F(InstallRunPieces, TheDataTotalStaysPositiveWhateverThePackagesAnnounce) {
+    Load("");
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const struct {
+        const char* what;
+        std::vector<int64_t> sizes;
+        int64_t total;
+    } cases[] = {
+        {"ordinary sizes add up", {100, 200}, 300},
+        {"a negative size counts nothing", {-5, 200}, 200},
+        {"sizes near 2^63 stop at half the range", {kMax - 1, kMax - 1, 7}, kMax / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.Database.Packages->Clear();
+        for (const int64_t size : c.sizes) state.Database.Packages->AddNew().DataSize = size;
+        ComputeDataTotal(state);
+        EXPECT_EQ(state.DataTotal, c.total);
+        ComputeProgressTotal(state, 1);
+        EXPECT_GT(state.ProgressTotal, state.DataTotal);
+        EXPECT_GT(state.ProgressStep, 0);
     }
 }
 

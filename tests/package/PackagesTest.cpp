@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
 
 #include "package/PackageFile.h"
 #include "package/PackageFormat.h"
 #include "package/Packages.h"
 #include "package/TWUnpacker.h"
+#include "platform/Digest.h"
 #include "platform/MessageBox.h"
 #include "platform/posix/Machine.h"
 #include "project/TWMainDatabase.h"
@@ -210,6 +214,36 @@ TEST_F(PackagesTest, FurtherPackagesAreFoundBesideTheSetupOrThroughThePrompt) {
     EXPECT_EQ(test::ReadHostFile(machine.HostPath("Out/data/Later/later.txt")), "later");
 }
 
+// A further package is checked against the digest that the main database recorded for it; a database from
+// a packager that recorded none accepts the file as it is.
+TEST_F(PackagesTest, AFurtherPackageMustMatchItsRecordedDigest) {
+    Build();
+    const std::string digest = platform::Sha256Hex(test::ReadHostFile(machine.HostPath("Setup/extra.twp")));
+    std::string upperCase = digest;
+    for (char& c : upperCase) c = char(std::toupper(uint8_t(c)));
+    const struct {
+        const char* what;
+        std::string recorded;
+        bool accepted;
+    } cases[] = {
+        {"no digest recorded", "", true},
+        {"its own digest", digest, true},
+        {"its own digest in capitals", upperCase, true},
+        {"another file's digest", platform::Sha256Hex("another package"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        project::TtwPackage extra;
+        extra.FullFileName = "C:\\Setup\\extra.twp";
+        extra.SHA256 = c.recorded;
+        EXPECT_EQ(PreparePackage(host, extra), c.accepted);
+        if (c.accepted) continue;
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back().caption, "Invalid package");
+        EXPECT_EQ(Boxes().back().text, "The package C:\\Setup\\extra.twp does not belong to this setup.");
+    }
+}
+
 TEST_F(PackagesTest, DamagedFilesGetThePartsMessages) {
     Build();
     const std::string setup = test::ReadHostFile(machine.HostPath("Setup/setup.exe"));
@@ -235,6 +269,64 @@ TEST_F(PackagesTest, DamagedFilesGetThePartsMessages) {
             "Invalid package size!\r\rPackage \"C:\\Setup\\setup.exe\" has been corrupted, installation "
             "impossible.");
     }
+}
+
+// The setup file with its header replaced; the setup was built without trailer.
+std::string WithHeader(const std::string& setup, uint32_t engineSize, uint32_t packageSize,
+                       uint64_t presetupSize, uint64_t dataSize) {
+    const std::size_t headerAt = setup.size() - kHeaderSize - kPackageMarker.size();
+    return setup.substr(0, headerAt) + WritePackageHeader(engineSize, packageSize, 0, presetupSize, dataSize);
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(PackagesTest, HeadersThatDoNotFitTheFileAreRefusedBeforeAnythingIsAllocated) {
+    Build();
+    const std::string setup = test::ReadHostFile(machine.HostPath("Setup/setup.exe"));
+    const TPackageTail real = ParsePackageTail(setup, int64_t(setup.size()));
+    ASSERT_TRUE(real.Valid());
+    const uint32_t size = real.PackageSize;
+    const uint64_t presetup = real.PresetupSize, data = real.DataSize;
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t hole; // zero bytes in front of the bytes, written as a sparse file
+    } cases[] = {
+        {"an engine of 4 GiB", WithHeader(setup, 0xFFFFFFFF, size, presetup, data), 0},
+        {"an engine that reaches into the header", WithHeader(setup, size - 33, size, presetup, data), 0},
+        {"a package size beyond the file", WithHeader(setup, real.EngineSize, size + 4096, presetup, data),
+         0},
+        {"a file size that matches in its low 32 bits only", setup, uint64_t(1) << 32},
+        {"presetup files larger than the file could hold",
+         WithHeader(setup, real.EngineSize, size, uint64_t(1) << 63, data), 0},
+        {"a payload near 2^63", WithHeader(setup, real.EngineSize, size, presetup, (uint64_t(1) << 63) - 1),
+         0},
+        {"a payload near 2^64", WithHeader(setup, real.EngineSize, size, presetup, ~uint64_t(0)), 0},
+    };
+    const long peakBefore = PeakKilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = machine.HostPath("Setup/setup.exe");
+        fs::remove(file);
+        test::WriteHostFile(file, "");
+        fs::resize_file(file, c.hole);
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::app);
+            out << c.bytes;
+        }
+        project::TtwPackage package;
+        package.FullFileName = host.ExeName;
+        package.Main = true;
+        EXPECT_FALSE(PreparePackage(host, package));
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back().caption, "Invalid package");
+        EXPECT_FALSE(fs::exists(machine.HostPath("Temp/run/Resume.exe")));
+    }
+    EXPECT_LT(PeakKilobytes() - peakBefore, 256 * 1024) << "a header made the engine allocate its sizes";
 }
 
 TEST_F(PackagesTest, TooLittleSpaceStopsBeforeExtracting) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,8 @@
 #include "ProgramImage.h"
 #include "ProjectFolder.h"
 #include "SetupWriter.h"
+#include "common/PasswordInput.h"
+#include "platform/Digest.h"
 #include "platform/Wildcards.h"
 
 namespace tw::pack {
@@ -24,7 +27,9 @@ constexpr const char* kUsage =
     "                           else the one of this build); a Linux or a Windows program, the latter\n"
     "                           packed without its debug information\n"
     "  --compression none|mszip the cabinets' compression (default mszip)\n"
-    "  --password P             protect the payload with a setup password\n"
+    "  --password P             protect the payload with a setup password; with - it is read from the\n"
+    "                           terminal without echo (or the first line of a pipe)\n"
+    "  --password-file FILE     the password is the first line of FILE\n"
     "  --scramble               scramble the package bodies\n"
     "  --volume-size BYTES      split payload cabinets into volumes of at most BYTES (from 65536)\n"
     "  --var NAME=VALUE         a trailer variable (repeatable)\n"
@@ -52,17 +57,27 @@ fs::path BesideSelf(const char* program, const std::string& name, const char* bu
     return fs::exists(beside) || !built ? beside : fs::path(built);
 }
 
+std::string ReadBytes(const std::string& path, const std::string& what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + what + " " + path);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 PackOptions ParseOptions(const std::vector<std::string>& words, const char* program) {
     PackOptions options;
     bool wizard = false;
+    std::string password, passwordFile;
+    bool passwordGiven = false;
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--engine")
             options.engine = ValueOf(words, i);
-        else if (word == "--password") {
-            options.password = ValueOf(words, i);
-            if (options.password.empty()) throw UsageError("--password needs a non-empty password");
+        else if (word == "--password" || word == "--password-file") {
+            (word == "--password" ? password : passwordFile) = ValueOf(words, i);
+            passwordGiven = true;
         } else if (word == "--wizard") {
             if (ValueOf(words, i) != "console") throw UsageError("--wizard knows one wizard: console");
             wizard = true;
@@ -103,6 +118,12 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
             positional.push_back(word);
     }
     if (positional.size() != 2) throw UsageError("expected PROJECT_FOLDER and OUTPUT");
+    if (passwordGiven) {
+        options.password = cli::TakePassword(password, passwordFile, [](const std::string& file) {
+            return ReadBytes(file, "the password file");
+        });
+        if (options.password.empty()) throw UsageError("--password needs a non-empty password");
+    }
     options.projectFolder = positional[0];
     options.output = positional[1];
     if (wizard) {
@@ -128,12 +149,16 @@ PackOptions ParseOptions(const std::vector<std::string>& words, const char* prog
     return options;
 }
 
-std::string ReadBytes(const std::string& path, const std::string& what) {
+// The SHA-256 of a file, read in blocks: a package may be larger than the memory at hand.
+std::string FileDigest(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + what + " " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    if (!in) throw std::runtime_error("cannot read back " + path);
+    platform::Sha256 digest;
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
+        digest.Update(std::string_view(block.data(), std::size_t(in.gcount())));
+    if (in.bad()) throw std::runtime_error("cannot read back " + path);
+    return digest.HexDigest();
 }
 
 struct Engine {
@@ -176,15 +201,20 @@ int Run(const std::vector<std::string>& words, const char* program) {
     const PackOptions options = ParseOptions(words, program);
     const Engine engine = ReadEngine(options.engine);
     const std::string trailer = MakeTrailer(options);
-    const std::vector<PackagePlan> plans = ReadProjectFolder(options);
+    std::vector<PackagePlan> plans = ReadProjectFolder(options);
     CheckPlugInKinds(plans, options.engine, engine.kind);
     const fs::path output(options.output);
     std::vector<std::string> written;
     try {
-        for (const PackagePlan& plan : plans) {
+        // The further packages first: the main package's database records what they hold.
+        std::map<std::string, std::string, TextLess> digests;
+        for (std::size_t i = plans.size(); i-- > 0;) {
+            PackagePlan& plan = plans[i];
+            if (plan.main) RecordPackageDigests(plan, digests);
             const std::string path =
                 plan.main ? options.output : (output.parent_path() / (plan.fileName + ".twp")).string();
             WritePackageFile(options, plan, path, plan.main ? engine.bytes : std::string(), trailer, written);
+            if (!plan.main) digests[plan.fileName] = FileDigest(path);
             std::printf("%s: %zu presetup files (%llu bytes), %zu payload files (%llu bytes)\n", path.c_str(),
                         plan.presetup.size(), (unsigned long long)plan.presetupSize, plan.payload.size(),
                         (unsigned long long)plan.dataSize);

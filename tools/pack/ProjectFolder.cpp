@@ -393,6 +393,7 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
                     }
         infos.AssignTo(AddChildTag(packagedb, "fileinfos"));
         if (plan.main) {
+            plan.projectDatabase = maindb;
             plan.presetup.push_back(MemoryEntry("maindb", package::EncipherDatabase(maindb)));
             plan.presetup.push_back(MemoryEntry("languages", languagesText));
         }
@@ -407,6 +408,28 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
         for (const CabEntry& entry : plan.payload) plan.dataSize += entry.size;
     }
     return plans;
+}
+
+void RecordPackageDigests(PackagePlan& main, const std::map<std::string, std::string, TextLess>& digests) {
+    xml::TXMLTag document;
+    document.LoadFromText(main.projectDatabase);
+    if (xml::TXMLTag* packages = ChildOf(document, "packages"))
+        for (const auto& tag : packages->Children) {
+            if (tag->Kind != xml::xkElement) continue;
+            const auto digest = digests.find(AttributeOf(*tag, "filename"));
+            if (digest == digests.end()) continue;
+            std::erase_if(tag->Attributes, [](const std::string& attribute) {
+                return SameText(xml::AttributeName(attribute), "sha256");
+            });
+            tag->Attributes.push_back("sha256=" + digest->second);
+        }
+    main.projectDatabase = document.GetText();
+    for (CabEntry& entry : main.presetup)
+        if (entry.name == "maindb") {
+            main.presetupSize -= entry.size;
+            entry = MemoryEntry(entry.name, package::EncipherDatabase(main.projectDatabase));
+            main.presetupSize += entry.size;
+        }
 }
 
 } // namespace tw::pack

@@ -2,10 +2,12 @@
 // the order the engine looks for them, and its package database.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "CabinetWriter.h"
+#include "platform/AsciiCase.h"
 
 namespace tw::pack {
 
@@ -25,9 +27,15 @@ struct PackagePlan {
     bool main = false;
     std::vector<CabEntry> presetup, payload;
     uint64_t presetupSize = 0, dataSize = 0;
+    std::string projectDatabase; // the main package's "maindb" before it is enciphered
 };
 
 // Reads and checks the project folder; throws std::runtime_error with a message that says what is wrong.
 std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options);
+
+// Records the SHA-256 of each further package file (hex digits by FileName) as the attribute "sha256" of
+// its element in the main package's project database, so that the engine refuses any other file of that
+// name. Engines that know no digest ignore the attribute.
+void RecordPackageDigests(PackagePlan& main, const std::map<std::string, std::string, TextLess>& digests);
 
 } // namespace tw::pack

@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "Command.h"
+#include "FileArgument.h"
 #include "ToolModule.h"
+#include "common/PasswordInput.h"
 #include "package/PackageFile.h"
 #include "package/PackageFormat.h"
 #include "platform/EitherPath.h"
@@ -59,7 +61,7 @@ int PackageInfo(const Arguments& words) {
     }
     std::printf("engine size: %u\npackage size: %u\nfile size: %lld (%s)\nflags: %u (%s)\n", tail.EngineSize,
                 tail.PackageSize, (long long)tail.FileSize,
-                tail.SizeMatches() ? "matches" : "does not match: the engine refuses the file", tail.Flags,
+                tail.Valid() ? "matches" : "does not match: the engine refuses the file", tail.Flags,
                 FlagNames(tail.Flags).c_str());
     std::printf("presetup size: %llu\ndata size: %llu\n", (unsigned long long)tail.PresetupSize,
                 (unsigned long long)tail.DataSize);
@@ -86,7 +88,9 @@ int PackageInfo(const Arguments& words) {
 int PackageExtract(const Arguments& words) {
     Arguments arguments = words;
     SelectMachineFrom(arguments);
-    const std::string password = TakeOption(arguments, "--password");
+    const std::string passwordValue = TakeOption(arguments, "--password");
+    const std::string password =
+        cli::TakePassword(passwordValue, TakeOption(arguments, "--password-file"), ReadFileArgument);
     if (arguments.size() != 3) throw UsageError{"expected FILE SECTION DIR"};
     const std::string& file = arguments[0];
     int section = -1;
@@ -96,7 +100,7 @@ int PackageExtract(const Arguments& words) {
     }
     if (section < 0) throw UsageError{"SECTION is 0 (presetup files) or 1 (payload)"};
     const package::TPackageTail tail = ReadTail(file);
-    if (!tail.SizeMatches()) {
+    if (!tail.Valid()) {
         std::fprintf(stderr, "tarnwick: %s: invalid package size: the file is damaged or not a package\n",
                      file.c_str());
         return 1;
@@ -113,7 +117,7 @@ const Registration packageInfo{
     "package info", "FILE",
     "header, flags, trailer variables and the cabinets' entries of a setup or package file", PackageInfo};
 const Registration packageExtract{
-    "package extract", "FILE SECTION DIR [--password P]",
+    "package extract", "FILE SECTION DIR [--password P|-] [--password-file FILE]",
     "extract cabinet SECTION (0 presetup, 1 payload) of a package as the engine does", PackageExtract};
 
 } // namespace
