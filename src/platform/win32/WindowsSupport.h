@@ -24,6 +24,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <sddl.h>
+#include <aclapi.h>
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlobj.h>
