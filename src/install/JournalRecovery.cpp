@@ -88,6 +88,16 @@ void RemoveTempFolder(const std::string& folder) {
         system::DeleteTree(system::RemoveBackslash(folder), true);
 }
 
+// An older engine's journal of the AppID in the folder that it gave the AppID, which may be the folder of
+// another AppID today; "" when there is none.
+std::string LegacyFolderWithJournal(std::string_view appID) {
+    const std::string folder = LegacyJournalFolder(appID);
+    const std::string fileName = folder + std::string(kJournalFileName);
+    if (folder.empty() || !platform::FileExists(fileName)) return {};
+    const TJournalContents contents = ReadJournal(system::ReadWholeFile(fileName));
+    return contents.hasHeader && SameText(contents.appID, appID) ? folder : "";
+}
+
 void CutJournal(const std::string& fileName, std::size_t length) {
     auto file = platform::CreateFile(fileName, platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING);
     if (file && file->Seek(int64_t(length), platform::FILE_BEGIN) >= 0 && file->SetEndOfFile())
@@ -100,12 +110,9 @@ TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun) {
     TRecoveryReport report;
     report.appID = std::string(appID);
     report.folder = JournalFolder(appID);
-    std::string fileName = report.folder + std::string(kJournalFileName);
-    if (!platform::FileExists(fileName) && !LegacyJournalFolder(appID).empty() &&
-        platform::FileExists(LegacyJournalFolder(appID) + std::string(kJournalFileName))) {
-        report.folder = LegacyJournalFolder(appID);
-        fileName = report.folder + std::string(kJournalFileName);
-    }
+    if (!platform::FileExists(report.folder + std::string(kJournalFileName)))
+        if (std::string legacy = LegacyFolderWithJournal(appID); !legacy.empty()) report.folder = legacy;
+    const std::string fileName = report.folder + std::string(kJournalFileName);
     if (!platform::FileExists(fileName)) return report;
     report.found = true;
     if (platform::OthersCanWrite(system::RemoveBackslash(report.folder)) ||

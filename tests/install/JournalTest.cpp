@@ -469,6 +469,29 @@ TEST_F(JournalTest, RecoveryPassesOverWhatItMustNotTouch) {
     EXPECT_TRUE(platform::DirectoryExists("C:\\Keep"));
 }
 
+// An older engine's journal, without checksums, in the folder it gave the AppID, is still rolled back; the
+// journal of another AppID that has that folder today is none of the AppID's business.
+TEST_F(JournalTest, AnOlderEnginesJournalIsStillFound) {
+    const struct {
+        const char* owner;
+        bool recovered;
+    } cases[] = {{"Acme:Widget", true}, {"Acme_Widget", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const std::string folder = LegacyJournalFolder("Acme:Widget");
+        WriteFile(folder + std::string(kJournalFileName),
+                  "<journal appid=\"" + std::string(c.owner) + "\" tempfolder=\"\"/>\n" + kFolder);
+        platform::CreateDirectory("C:\\App");
+        const TRecoveryReport report = RecoverJournal("Acme:Widget", false);
+        EXPECT_EQ(report.found, c.recovered);
+        EXPECT_EQ(report.restored, c.recovered);
+        EXPECT_EQ(platform::DirectoryExists("C:\\App"), !c.recovered);
+        EXPECT_EQ(platform::DirectoryExists(folder), !c.recovered);
+        system::DeleteTree(system::RemoveBackslash(folder), true);
+        platform::RemoveDirectory("C:\\App");
+    }
+}
+
 // A damaged record stops the recovery there: the newer records are undone and cut from the journal, the
 // damaged one and those before it stay with every backup, and the box says so. A second recovery finds
 // nothing more to undo and still keeps the backup.
