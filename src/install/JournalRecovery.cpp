@@ -127,8 +127,10 @@ TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun) {
         report.skipped.push_back("the journal belongs to another product (AppID \"" + contents.appID + "\")");
         return report;
     }
-    if (contents.suspended) {
-        // Not a dead run: the run goes on after the restart, and its journal with it.
+    // A run waiting for a restart goes on from the state in its temporary folder, and its journal with it;
+    // once that folder is gone the run can never go on, and its journal is a dead run's.
+    if (contents.suspended && !contents.tempFolder.empty() &&
+        platform::DirectoryExists(system::RemoveBackslash(contents.tempFolder))) {
         report.found = false;
         report.skipped.push_back("the journal belongs to a run that waits for a restart");
         return report;

@@ -24,8 +24,9 @@ struct TRecoveryReport {
 
 // Rolls back the product's journal. The caller holds the product's setup mutex, so the run that wrote the
 // journal is gone. A journal that users other than administrators can change, one of another AppID and one of
-// a run waiting for a restart are left alone; records that name paths outside the machine (or backups outside
-// the journal) are passed over; a damaged record stops the rollback. With `dryRun` nothing is changed.
+// a run waiting for a restart (whose temporary folder is still there) are left alone; records that name paths
+// outside the machine (or backups outside the journal) are passed over; a damaged record stops the rollback.
+// With `dryRun` nothing is changed.
 TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun);
 
 // The AppIDs whose journal folders exist on the machine, as their headers name them (the folder name when

@@ -565,6 +565,28 @@ TEST_F(JournalTest, AJournalThatOthersCanChangeIsLeftAlone) {
     }
 }
 
+// A journal suspended for a restart waits for its run while the run's temporary folder (its state) is there,
+// and is a dead run's once that is gone.
+TEST_F(JournalTest, ASuspendedJournalWaitsOnlyWhileItsRunCanGoOn) {
+    for (const bool stateKept : {true, false}) {
+        SCOPED_TRACE(stateKept ? "state kept" : "state gone");
+        platform::CreateDirectory("C:\\Temp");
+        platform::CreateDirectory("C:\\Temp\\run1");
+        {
+            TInstallActions suspended;
+            suspended.StartJournal("Demo", "C:\\Temp\\run1\\");
+            suspended.ForceFolders("C:\\App", true, "core");
+            suspended.SuspendJournal();
+        }
+        if (!stateKept) platform::RemoveDirectory("C:\\Temp\\run1");
+        const TRecoveryReport report = RecoverJournal("Demo", false);
+        EXPECT_EQ(report.restored, !stateKept);
+        EXPECT_EQ(platform::DirectoryExists("C:\\App"), stateKept);
+        system::DeleteTree(system::RemoveBackslash(JournalFolder("Demo")), true);
+        platform::RemoveDirectory("C:\\App");
+    }
+}
+
 // A run writes only on the journal it created, or on the one it suspended for a restart, and on that after
 // the last record.
 TEST_F(JournalTest, ARunNeverWritesOnAJournalItDidNotCreate) {
