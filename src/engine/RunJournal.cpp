@@ -23,16 +23,19 @@ std::string AppIDOf(TtwRunState& state) {
 
 bool RecoverDeadRun(TtwRunState& state, std::string_view appID) {
     const install::TRecoveryReport report = install::RecoverJournal(appID, false);
-    const std::string text = install::RecoveryMessage(
-        report, project::GetVariable(&state.Database, "AppName", std::string(appID)));
-    if (text.empty()) return report.restored;
-    const std::string caption = project::GetVariable(&state.Database, "AppName", std::string(appID));
+    const std::string productName = project::GetVariable(&state.Database, "AppName", std::string(appID));
+    const std::string text = install::RecoveryMessage(report, productName);
+    if (text.empty()) return false;
     const uint32_t flags = platform::MB_OK | platform::MB_ICONASTERISK | platform::MB_TASKMODAL;
     if (project::GetVariableInt(&state.Database, "SilentMode", 0) != 0)
-        platform::RecordMessageBox(caption, text, flags);
+        platform::RecordMessageBox(productName, text, flags);
     else
-        platform::MessageBox(caption, text, flags);
-    return report.restored;
+        platform::MessageBox(productName, text, flags);
+    // A journal that stays is never written on by another run: this one cannot keep its own.
+    if (!report.restored)
+        throw install::EJournalError("Setup cannot go on while the journal in \"" + report.folder +
+                                     "\" is kept.");
+    return true;
 }
 
 void StartRunJournal(TtwRunState& state) {

@@ -9,7 +9,8 @@ namespace tw::engine {
 struct TtwRunState;
 
 // Rolls back what a dead run of the product left (the caller holds the setup mutex) and tells the user in
-// one box, or in the transcript alone when the run is silent. True when it rolled something back.
+// one box, or in the transcript alone when the run is silent. True when it rolled something back; throws
+// install::EJournalError when the journal stays (left alone, or only partly rolled back).
 bool RecoverDeadRun(TtwRunState& state, std::string_view appID);
 // Before the run's first recorded change. Throws install::EJournalError.
 void StartRunJournal(TtwRunState& state);

@@ -2,10 +2,14 @@
 // staged files moved into place only after their records are on the disk.
 #include "install/Journal.h"
 
+#include <cstdio>
+
+#include "install/JournalReader.h"
 #include "platform/AsciiCase.h"
 #include "platform/Files.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinError.h"
+#include "system/Crc32.h"
 #include "system/nvFileUtils.h"
 #include "system/nvStrUtils.h"
 #include "xml/nvXMLParser.h"
@@ -34,6 +38,14 @@ bool IsFileNameCharacter(char c) {
            std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos;
 }
 
+bool KeepsItsName(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+std::string JournalRoot() {
+    return system::AddBackslash(platform::GetWindowsDirectory()) + "Installer\\Tarnwick\\";
+}
+
 // The folder and its parents up to the first that exists, made and flushed into their parents.
 void MakeFolders(const std::string& folder, bool toDisk) {
     const std::string path = system::RemoveBackslash(folder);
@@ -49,35 +61,64 @@ void MakeFolders(const std::string& folder, bool toDisk) {
 } // namespace
 
 std::string JournalFolder(std::string_view appID) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string name;
+    for (char c : appID) {
+        if (KeepsItsName(c)) {
+            name += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        name += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+    // "" cannot be an AppID's escape otherwise: "%" always comes with two digits.
+    return JournalRoot() + (name.empty() ? "%" : name) + "\\";
+}
+
+std::string LegacyJournalFolder(std::string_view appID) {
     std::string name;
     for (char c : appID) name += IsFileNameCharacter(c) ? c : '_';
     if (name.empty() || name == "." || name == "..") name = "_" + name;
-    return system::AddBackslash(platform::GetWindowsDirectory()) + "Installer\\Tarnwick\\" + name + "\\";
+    const std::string folder = JournalRoot() + name + "\\";
+    return SameText(folder, JournalFolder(appID)) ? "" : folder;
+}
+
+std::string ChecksummedLine(std::string_view record) {
+    char checksum[9];
+    std::snprintf(checksum, sizeof checksum, "%08x", static_cast<unsigned>(system::Crc32(record)));
+    return std::string(checksum) + " " + std::string(record);
 }
 
 TInstallJournal::TInstallJournal(std::string_view appID, std::string_view tempFolder)
     : folder_(JournalFolder(appID)), fileName_(folder_ + std::string(kJournalFileName)),
       fault_(platform::CurrentFaultPlan()), toDisk_(!fault_) {
     MakeFolders(folder_, toDisk_);
-    const bool existed = platform::FileExists(fileName_);
+    const std::string folder = system::RemoveBackslash(folder_);
+    if (!platform::RestrictToAdministrators(folder) || platform::OthersCanWrite(folder))
+        Fail("its folder cannot be kept from other users");
+    if (platform::FileExists(fileName_)) {
+        OpenExisting(tempFolder);
+        return;
+    }
     file_ = platform::CreateFile(fileName_, platform::GENERIC_READ | platform::GENERIC_WRITE,
-                                 platform::FILE_SHARE_READ, platform::OPEN_ALWAYS);
-    if (!file_) Fail("cannot be opened");
-    // A run that died while writing its last record left it torn: the next record starts on a line of its
-    // own, and the torn one stays what it was, a line that does not parse.
-    const int64_t size = file_->Size();
-    char last = '\n';
-    uint32_t read = 0;
-    if (size > 0 && (file_->Seek(size - 1, platform::FILE_BEGIN) < 0 || !file_->Read(&last, 1, read)))
-        Fail("cannot be read");
-    file_->Seek(0, platform::FILE_END);
-    if (last != '\n') WriteLine("");
-    if (!existed)
-        WriteLine("<" + std::string(kJournalHeaderElement) + " appid=\"" +
-                  xml::EscapeAttributeValue(appID, '"') + "\" tempfolder=\"" +
-                  xml::EscapeAttributeValue(tempFolder, '"') + "\"/>");
+                                 platform::FILE_SHARE_READ, platform::CREATE_NEW);
+    if (!file_) Fail("cannot be created");
+    if (!platform::RestrictToAdministrators(fileName_)) Fail("cannot be kept from other users");
+    WriteLine("<" + std::string(kJournalHeaderElement) + " appid=\"" + xml::EscapeAttributeValue(appID, '"') +
+              "\" tempfolder=\"" + xml::EscapeAttributeValue(tempFolder, '"') + "\"/>");
     MakeDurable();
-    if (!existed && toDisk_) platform::FlushFolder(system::RemoveBackslash(folder_));
+    if (toDisk_) platform::FlushFolder(folder);
+}
+
+// Only the run that suspended the journal for a restart writes on, and it starts after the last record.
+void TInstallJournal::OpenExisting(std::string_view tempFolder) {
+    const TJournalContents contents = ReadJournal(system::ReadWholeFile(fileName_));
+    if (!contents.hasHeader || !contents.suspended || !SameText(contents.tempFolder, tempFolder) ||
+        platform::OthersCanWrite(fileName_))
+        Fail("it holds the journal of another run");
+    file_ = platform::CreateFile(fileName_, platform::GENERIC_READ | platform::GENERIC_WRITE,
+                                 platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
+    if (!file_ || file_->Seek(0, platform::FILE_END) < 0) Fail("cannot be opened");
 }
 
 TInstallJournal::~TInstallJournal() = default;
@@ -86,8 +127,8 @@ void TInstallJournal::Fail(const std::string& reason) const {
     throw EJournalError("Cannot write the installation journal \"" + fileName_ + "\": " + reason);
 }
 
-void TInstallJournal::WriteLine(const std::string& line) {
-    unwritten_ += line;
+void TInstallJournal::WriteLine(std::string_view record) {
+    unwritten_ += ChecksummedLine(record);
     unwritten_ += '\n';
 }
 

@@ -2,13 +2,16 @@
 // a kill, a power loss) can still be rolled back by the next setup of the product or by the toolbox.
 //
 // Compatibility rules of the stored format. The journal is the file "journal" in the product's folder
-// %Windows%\Installer\Tarnwick\<AppID>\, beside the backups it names. It is a sequence of records, each one
-// line ended by LF: the first is the header element "journal" with the attributes "appid" and
-// "tempfolder" (the run's temporary folder, which a dead run leaves behind); every other is
-// one action of the action log in its own element (TInstallActions::RecordText), or the element
-// "suspended" that a run writes when it waits for a restart. A record is only ever appended whole, so a
-// last line without its LF (the process died while writing it) is torn and is ignored; a line that does
-// not parse in the middle is damage and is skipped. Readers pass over elements they do not know.
+// %Windows%\Installer\Tarnwick\<AppID escaped>\, beside the backups it names; only administrators and the
+// system may write that folder. It is a sequence of records, each one line ended by LF: the first is the
+// header element "journal" with the attributes "appid" and "tempfolder" (the run's temporary folder, which a
+// dead run leaves behind and a resumed run takes up again); every other is one action of the action log in
+// its own element (TInstallActions::RecordText), or the element "suspended" that a run writes when it waits
+// for a restart. Each line starts with the CRC-32 of the rest of the line, in eight lowercase hexadecimal
+// digits, and a space. A record is only ever appended whole, so a last line without its LF (the process died
+// while writing it) is torn and is ignored; a line in the middle whose checksum fails is damage. Readers pass
+// over elements and attributes they do not know. Journals of older engines have no checksums (their header
+// line starts with "<"): each record must give back the action's own text exactly.
 #pragma once
 
 #include <cstdint>
@@ -43,14 +46,23 @@ inline constexpr std::string_view kJournalFileName = "journal";
 inline constexpr std::string_view kJournalHeaderElement = "journal";
 inline constexpr std::string_view kJournalSuspendedElement = "suspended";
 
-// The journal folder of a product, with trailing backslash. Characters that cannot be part of a file name
-// become "_", so that no AppID leads anywhere else.
+// The journal folder of a product, with trailing backslash. Letters, digits, "-" and "_" stay; every other
+// byte becomes "%" and two hexadecimal digits, so that no AppID leads anywhere else and two AppIDs that
+// differ (other than in case) never share a folder.
 std::string JournalFolder(std::string_view appID);
+// The folder that engines before the escape gave the AppID ("_" for what cannot be in a file name), where a
+// journal of theirs may still wait; "" when it is the folder of today.
+std::string LegacyJournalFolder(std::string_view appID);
+
+// A record as the journal stores it: its checksum, a space, the record (without the line end).
+std::string ChecksummedLine(std::string_view record);
 
 class TInstallJournal {
 public:
-    // Opens the product's journal for appending, creating it (and its folder) when there is none, for the
-    // run whose temporary folder is `tempFolder`. Throws EJournalError.
+    // Creates the product's journal (and its folder, for administrators only) for the run whose temporary
+    // folder is `tempFolder`. A journal that is there already is taken up only by the run it waits for: one
+    // suspended for a restart by a run of the same temporary folder; any other belongs to another run and is
+    // never appended to. Throws EJournalError.
     TInstallJournal(std::string_view appID, std::string_view tempFolder);
     ~TInstallJournal();
     TInstallJournal(const TInstallJournal&) = delete;
@@ -82,7 +94,8 @@ public:
 
 private:
     // Records wait in memory until they are made durable, then go to the file with one write.
-    void WriteLine(const std::string& line);
+    void WriteLine(std::string_view record);
+    void OpenExisting(std::string_view tempFolder);
     void WriteUnwritten();
     void MakeDurable();
     [[noreturn]] void Fail(const std::string& reason) const;

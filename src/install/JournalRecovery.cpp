@@ -88,15 +88,38 @@ void RemoveTempFolder(const std::string& folder) {
         system::DeleteTree(system::RemoveBackslash(folder), true);
 }
 
+// An older engine's journal of the AppID in the folder that it gave the AppID, which may be the folder of
+// another AppID today; "" when there is none.
+std::string LegacyFolderWithJournal(std::string_view appID) {
+    const std::string folder = LegacyJournalFolder(appID);
+    const std::string fileName = folder + std::string(kJournalFileName);
+    if (folder.empty() || !platform::FileExists(fileName)) return {};
+    const TJournalContents contents = ReadJournal(system::ReadWholeFile(fileName));
+    return contents.hasHeader && SameText(contents.appID, appID) ? folder : "";
+}
+
+void CutJournal(const std::string& fileName, std::size_t length) {
+    auto file = platform::CreateFile(fileName, platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING);
+    if (file && file->Seek(int64_t(length), platform::FILE_BEGIN) >= 0 && file->SetEndOfFile())
+        file->FlushFileBuffers();
+}
+
 } // namespace
 
 TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun) {
     TRecoveryReport report;
     report.appID = std::string(appID);
-    const std::string folder = JournalFolder(appID);
-    const std::string fileName = folder + std::string(kJournalFileName);
+    report.folder = JournalFolder(appID);
+    if (!platform::FileExists(report.folder + std::string(kJournalFileName)))
+        if (std::string legacy = LegacyFolderWithJournal(appID); !legacy.empty()) report.folder = legacy;
+    const std::string fileName = report.folder + std::string(kJournalFileName);
     if (!platform::FileExists(fileName)) return report;
     report.found = true;
+    if (platform::OthersCanWrite(system::RemoveBackslash(report.folder)) ||
+        platform::OthersCanWrite(fileName)) {
+        report.skipped.push_back("the journal can be changed by users other than administrators");
+        return report;
+    }
     TJournalContents contents = ReadJournal(system::ReadWholeFile(fileName));
     report.skipped = std::move(contents.skipped);
     if (!contents.hasHeader) return report;
@@ -104,15 +127,17 @@ TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun) {
         report.skipped.push_back("the journal belongs to another product (AppID \"" + contents.appID + "\")");
         return report;
     }
-    if (contents.suspended) {
-        // Not a dead run: the run goes on after the restart, and its journal with it.
+    // A run waiting for a restart goes on from the state in its temporary folder, and its journal with it;
+    // once that folder is gone the run can never go on, and its journal is a dead run's.
+    if (contents.suspended && !contents.tempFolder.empty() &&
+        platform::DirectoryExists(system::RemoveBackslash(contents.tempFolder))) {
         report.found = false;
         report.skipped.push_back("the journal belongs to a run that waits for a restart");
         return report;
     }
     TInstallActions actions;
     for (std::size_t i = 0; i < contents.actions.size(); ++i) {
-        const std::string refusal = Refusal(*contents.actions[i], folder);
+        const std::string refusal = Refusal(*contents.actions[i], report.folder);
         if (!refusal.empty()) {
             report.skipped.push_back("change " + std::to_string(i + 1) + " " + refusal);
             continue;
@@ -126,7 +151,13 @@ TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun) {
     }
     if (dryRun) return report;
     actions.Rollback();
-    system::DeleteTree(system::RemoveBackslash(folder), true);
+    if (contents.damaged) {
+        // The records undone go; the damaged one and those before it stay with their backups.
+        CutJournal(fileName, contents.damagedLength);
+        report.partly = true;
+        return report;
+    }
+    system::DeleteTree(system::RemoveBackslash(report.folder), true);
     RemoveTempFolder(contents.tempFolder);
     report.restored = true;
     return report;
@@ -157,6 +188,12 @@ std::string RecoveryMessage(const TRecoveryReport& report, std::string_view prod
     if (report.restored)
         text = "An installation of " + std::string(productName) +
                " was interrupted. Setup has undone its changes, and the machine is as it was before.";
+    else if (report.partly)
+        text = "An installation of " + std::string(productName) +
+               " was interrupted, and its journal is damaged. Setup has undone the changes recorded after "
+               "the damage, and the machine is only partly as it was before. The journal and its backups "
+               "are kept in \"" +
+               system::RemoveBackslash(report.folder) + "\".";
     else
         text = "An interrupted installation of " + std::string(productName) +
                " left a journal that was not rolled back.";

@@ -11,6 +11,10 @@ namespace tw::install {
 struct TRecoveryReport {
     bool found = false;    // the product has a journal of a dead run
     bool restored = false; // it was rolled back and removed
+    // A damaged record stopped the rollback: the changes after it were undone, and the journal (cut after
+    // that record) and every backup it names stay for an administrator.
+    bool partly = false;
+    std::string folder; // the journal's folder
     std::string appID;
     // What the rollback undid (or, in a dry run, would undo), last change first.
     std::vector<std::string> changes;
@@ -19,9 +23,10 @@ struct TRecoveryReport {
 };
 
 // Rolls back the product's journal. The caller holds the product's setup mutex, so the run that wrote the
-// journal is gone. A journal of another AppID or of a run waiting for a restart is left alone; records that
-// are damaged or name paths outside the machine (or backups outside the journal) are passed over. With
-// `dryRun` nothing is changed.
+// journal is gone. A journal that users other than administrators can change, one of another AppID and one of
+// a run waiting for a restart (whose temporary folder is still there) are left alone; records that name paths
+// outside the machine (or backups outside the journal) are passed over; a damaged record stops the rollback.
+// With `dryRun` nothing is changed.
 TRecoveryReport RecoverJournal(std::string_view appID, bool dryRun);
 
 // The AppIDs whose journal folders exist on the machine, as their headers name them (the folder name when

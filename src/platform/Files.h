@@ -80,6 +80,12 @@ bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting =
 bool MoveClosedFileToFreeName(std::string_view from, std::string_view to);
 // Writes the folder's entries (files created, renamed or removed in it) through to the disk.
 bool FlushFolder(std::string_view path);
+// Gives the file or folder an access list of its own that lets only administrators and the system write it
+// (and what is made in a folder inherits it). On the emulated machine: no write bits for group and others.
+bool RestrictToAdministrators(std::string_view path);
+// Whether anyone but administrators and the system may change the file or folder (or its access); true when
+// that cannot be read. On the emulated machine: a write bit for group or others.
+bool OthersCanWrite(std::string_view path);
 
 } // namespace tw::platform
 

@@ -261,10 +261,11 @@ ModuleFile* OpenInput(CabinetSystem& owner, const std::string& path) {
 
 ModuleFile* OpenOutput(CabinetSystem& owner, const std::string& path) {
     if (owner.pipe) return new PipeOutput(*owner.pipe, owner.outputSize);
-    // An existing file is opened without truncating it: callers name files that do not exist yet.
+    // An existing file (a temporary file made for a file in use, a leftover) is emptied first, so that
+    // nothing of it outlasts the entry's bytes.
     auto file = platform::CreateEitherFile(path, platform::GENERIC_WRITE, platform::FILE_SHARE_READ,
                                            platform::OPEN_ALWAYS);
-    if (!file) return owner.lastOpenFailure = OpenFailure::CannotWrite, nullptr;
+    if (!file || !file->SetEndOfFile()) return owner.lastOpenFailure = OpenFailure::CannotWrite, nullptr;
     return new OutputFile(owner, std::move(file));
 }
 

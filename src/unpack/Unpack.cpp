@@ -331,10 +331,11 @@ private:
             }
             if (!wanted) continue;
             if (item.kind == PipeItem::Kind::Opened) {
-                // An existing file is opened without truncating it, as libmspack's own output is.
+                // An existing file (a temporary file made for a file in use, a leftover) is emptied first,
+                // so that nothing of it outlasts the entry's bytes.
                 output = platform::CreateEitherFile(record.OutputPath, platform::GENERIC_WRITE,
                                                     platform::FILE_SHARE_READ, platform::OPEN_ALWAYS);
-                if (!output) return Outcome::Failed;
+                if (!output || !output->SetEndOfFile()) return Outcome::Failed;
                 continue;
             }
             if (!output) return Outcome::Failed;

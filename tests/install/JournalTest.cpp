@@ -57,6 +57,11 @@ const std::string kHeader = "<journal appid=\"Demo\" tempfolder=\"\"/>\n";
 const std::string kNewFile = NewFile("C:\\App\\new.txt");
 const std::string kFolder = MadeFolder("C:\\App");
 
+// A line of the old form as a journal of today stores it, with its checksum.
+std::string Checked(const std::string& line) {
+    return ChecksummedLine(line.substr(0, line.size() - 1)) + "\n";
+}
+
 TEST(JournalReaderTest, RecordsByTheirState) {
     struct Case {
         const char* name;
@@ -72,13 +77,14 @@ TEST(JournalReaderTest, RecordsByTheirState) {
          kHeader + kFolder + kNewFile.substr(0, kNewFile.size() - 1),
          1,
          {}},
+        // The damage stops a rollback: only the records after it remain to undo.
         {"cut short in the middle",
          kHeader + kFolder + kNewFile.substr(0, 25) + "\n" + kNewFile,
-         2,
+         1,
          {"record 3 is damaged"}},
         {"changed in the middle",
          kHeader + kFolder + MadeFolder("C:\\App").insert(7, "  ") + kNewFile,
-         2,
+         1,
          {"record 3 is damaged"}},
         {"unknown element", kHeader + "<gadget/>\n" + kNewFile, 1, {"record 2 is not an action (<gadget>)"}},
         {"no header", kFolder, 1, {"the journal has no header"}},
@@ -92,6 +98,68 @@ TEST(JournalReaderTest, RecordsByTheirState) {
         EXPECT_EQ(contents.actions.size(), c.actions);
         EXPECT_EQ(contents.skipped, c.skipped);
         EXPECT_EQ(contents.suspended, c.suspended);
+    }
+}
+
+// Each record of today's journals carries its checksum: a record that fails it is damage, which stops a
+// rollback there; what is merely unknown is passed over.
+TEST(JournalReaderTest, ChecksummedRecordsByTheirState) {
+    const std::string header = Checked(kHeader), folder = Checked(kFolder), file = Checked(kNewFile);
+    std::string flipped = folder;
+    flipped[20] ^= 0x20;
+    std::string wrongSum = folder;
+    wrongSum[0] = wrongSum[0] == '0' ? '1' : '0';
+    std::string coloured = kFolder;
+    coloured.insert(coloured.rfind("/>"), " Colour=\"blue\"");
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t actions;
+        std::vector<std::string> skipped;
+        size_t damagedLength = 0; // 0: no damage
+    };
+    const Case cases[] = {
+        {"intact", header + folder + file, 2, {}},
+        {"one byte changed",
+         header + flipped + file,
+         1,
+         {"record 2 fails its checksum"},
+         header.size() + folder.size()},
+        {"checksum changed",
+         header + wrongSum + file,
+         1,
+         {"record 2 fails its checksum"},
+         header.size() + folder.size()},
+        {"a record without checksum",
+         header + kFolder + file,
+         1,
+         {"record 2 fails its checksum"},
+         header.size() + kFolder.size()},
+        {"an empty line", header + "\n" + file, 1, {"record 2 fails its checksum"}, header.size() + 1},
+        {"damage in the last record",
+         header + folder + file + flipped,
+         0,
+         {"record 4 fails its checksum"},
+         header.size() + folder.size() + file.size() + flipped.size()},
+        {"unknown attribute", header + Checked(coloured) + file, 2, {}},
+        {"unknown element",
+         header + Checked("<gadget/>\n") + file,
+         1,
+         {"record 2 is not an action (<gadget>)"}},
+        {"torn last record", header + folder + file.substr(0, 30), 1, {}},
+        {"damaged header",
+         flipped + file,
+         1,
+         {"the journal has no header", "record 1 fails its checksum"},
+         flipped.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TJournalContents contents = ReadJournal(c.text);
+        EXPECT_EQ(contents.actions.size(), c.actions);
+        EXPECT_EQ(contents.skipped, c.skipped);
+        EXPECT_EQ(contents.damaged, c.damagedLength != 0);
+        EXPECT_EQ(contents.damagedLength, c.damagedLength);
     }
 }
 
@@ -155,19 +223,36 @@ TEST_F(JournalTest, StagedFilesGoIntoPlaceAfterTheirRecordsAtTheFlush) {
     EXPECT_FALSE(platform::FileExists("C:\\App\\new.txt"));
 
     journal.Flush();
-    EXPECT_EQ(JournalText(), header + "<first/>\n<second/>\n");
+    EXPECT_EQ(JournalText(),
+              header + ChecksummedLine("<first/>") + "\n" + ChecksummedLine("<second/>") + "\n");
     EXPECT_EQ(system::ReadWholeFile("C:\\App\\new.txt"), "one");
     EXPECT_EQ(system::ReadWholeFile("C:\\App\\taken.txt"), "two");
     EXPECT_FALSE(platform::FileExists(first));
     EXPECT_FALSE(platform::FileExists(second));
 }
 
+// Each AppID has a folder of its own that leads nowhere else; an older engine's folder is still found.
 TEST_F(JournalTest, AnAppIDLeadsNowhereElse) {
     const std::string root = platform::GetWindowsDirectory() + "\\Installer\\Tarnwick\\";
-    EXPECT_EQ(JournalFolder("Demo"), root + "Demo\\");
-    EXPECT_EQ(JournalFolder("..\\..\\x:y"), root + ".._.._x_y\\");
-    EXPECT_EQ(JournalFolder(".."), root + "_..\\");
-    EXPECT_EQ(JournalFolder(""), root + "_\\");
+    const struct {
+        const char* appID;
+        const char* folder;
+        const char* legacy;
+    } cases[] = {
+        {"Demo", "Demo", ""},
+        {"Acme:Widget", "Acme%3AWidget", "Acme_Widget"},
+        {"Acme_Widget", "Acme_Widget", ""},
+        {"Acme%3AWidget", "Acme%253AWidget", "Acme%3AWidget"},
+        {"..\\..\\x:y", "%2E%2E%5C%2E%2E%5Cx%3Ay", ".._.._x_y"},
+        {"..", "%2E%2E", "_.."},
+        {"", "%", "_"},
+        {"\xE9t\xE9", "%E9t%E9", "\xE9t\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appID);
+        EXPECT_EQ(JournalFolder(c.appID), root + c.folder + "\\");
+        EXPECT_EQ(LegacyJournalFolder(c.appID), *c.legacy ? root + c.legacy + "\\" : "");
+    }
 }
 
 TEST_F(JournalTest, TheFaultPlanFailsTheKthChangeBeforeItIsMade) {
@@ -382,6 +467,165 @@ TEST_F(JournalTest, RecoveryPassesOverWhatItMustNotTouch) {
               std::vector<std::string>{"the journal belongs to another product (AppID \"Other\")"});
     EXPECT_TRUE(platform::FileExists(journal));
     EXPECT_TRUE(platform::DirectoryExists("C:\\Keep"));
+}
+
+// An older engine's journal, without checksums, in the folder it gave the AppID, is still rolled back; the
+// journal of another AppID that has that folder today is none of the AppID's business.
+TEST_F(JournalTest, AnOlderEnginesJournalIsStillFound) {
+    const struct {
+        const char* owner;
+        bool recovered;
+    } cases[] = {{"Acme:Widget", true}, {"Acme_Widget", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.owner);
+        const std::string folder = LegacyJournalFolder("Acme:Widget");
+        WriteFile(folder + std::string(kJournalFileName),
+                  "<journal appid=\"" + std::string(c.owner) + "\" tempfolder=\"\"/>\n" + kFolder);
+        platform::CreateDirectory("C:\\App");
+        const TRecoveryReport report = RecoverJournal("Acme:Widget", false);
+        EXPECT_EQ(report.found, c.recovered);
+        EXPECT_EQ(report.restored, c.recovered);
+        EXPECT_EQ(platform::DirectoryExists("C:\\App"), !c.recovered);
+        EXPECT_EQ(platform::DirectoryExists(folder), !c.recovered);
+        system::DeleteTree(system::RemoveBackslash(folder), true);
+        platform::RemoveDirectory("C:\\App");
+    }
+}
+
+// A damaged record stops the recovery there: the newer records are undone and cut from the journal, the
+// damaged one and those before it stay with every backup, and the box says so. A second recovery finds
+// nothing more to undo and still keeps the backup.
+TEST_F(JournalTest, ADamagedRecordStopsTheRecoveryAndKeepsTheJournalAndItsBackups) {
+    WriteFile("C:\\App\\old.txt", "old");
+    std::string backup;
+    {
+        TInstallActions dead;
+        dead.Database = &database;
+        dead.StartJournal("Demo", "");
+        backup = dead.RecordFile("C:\\App\\old.txt", {}, "core", true).BackupFileName;
+        system::WriteWholeFile("C:\\App\\old.txt", "new");
+        dead.ForceFolders("C:\\App\\sub", true, "core");
+    }
+    const std::string text = JournalText();
+    const size_t backupRecord = text.find('\n') + 1, damagedEnd = text.find('\n', backupRecord) + 1;
+    std::string damaged = text;
+    damaged[text.find("old.txt", backupRecord)] = 'x';
+    test::WriteHostFile(machine.HostPath("WINDOWS/Installer/Tarnwick/Demo/journal"), damaged);
+
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        const TRecoveryReport report = RecoverJournal("Demo", false);
+        EXPECT_FALSE(report.restored);
+        EXPECT_TRUE(report.partly);
+        EXPECT_EQ(report.changes, round == 1 ? std::vector<std::string>{"folder removed: C:\\App\\sub"}
+                                             : std::vector<std::string>{});
+        EXPECT_EQ(report.skipped, std::vector<std::string>{"record 2 fails its checksum"});
+        EXPECT_FALSE(platform::DirectoryExists("C:\\App\\sub"));
+        EXPECT_EQ(system::ReadWholeFile("C:\\App\\old.txt"), "new");
+        EXPECT_EQ(system::ReadWholeFile(backup), "old");
+        EXPECT_EQ(JournalText(), damaged.substr(0, damagedEnd));
+        const std::string told =
+            "An installation of Demo was interrupted, and its journal is damaged. Setup has undone the "
+            "changes "
+            "recorded after the damage, and the machine is only partly as it was before. The journal and its "
+            "backups are kept in \"" +
+            system::RemoveBackslash(JournalFolder("Demo")) + "\".\n\n";
+        EXPECT_EQ(RecoveryMessage(report, "Demo").substr(0, told.size()), told);
+    }
+}
+
+// A journal that anyone but administrators could have written is not trusted with a rollback; the folder
+// that a run makes for its journal is kept from them, whatever the folder allowed before.
+TEST_F(JournalTest, AJournalThatOthersCanChangeIsLeftAlone) {
+    namespace fs = std::filesystem;
+    const std::string journal = JournalFolder("Demo") + std::string(kJournalFileName);
+    const fs::path hostFolder = machine.HostPath("WINDOWS/Installer/Tarnwick/Demo");
+    for (const fs::path& opened : {hostFolder, hostFolder / "journal"}) {
+        SCOPED_TRACE(opened.filename().string());
+        fs::create_directories(hostFolder);
+        fs::permissions(hostFolder, fs::perms::all);
+        {
+            TInstallActions dead;
+            dead.StartJournal("Demo", "");
+            dead.ForceFolders("C:\\App", true, "core");
+        }
+        EXPECT_FALSE(platform::OthersCanWrite(system::RemoveBackslash(JournalFolder("Demo"))));
+        EXPECT_FALSE(platform::OthersCanWrite(journal));
+        fs::permissions(opened, fs::perms::group_write, fs::perm_options::add);
+
+        const TRecoveryReport report = RecoverJournal("Demo", false);
+        EXPECT_TRUE(report.found);
+        EXPECT_FALSE(report.restored);
+        EXPECT_EQ(report.skipped,
+                  std::vector<std::string>{"the journal can be changed by users other than administrators"});
+        EXPECT_TRUE(platform::DirectoryExists("C:\\App"));
+        EXPECT_TRUE(platform::FileExists(journal));
+        fs::remove_all(hostFolder);
+        platform::RemoveDirectory("C:\\App");
+    }
+}
+
+// A journal suspended for a restart waits for its run while the run's temporary folder (its state) is there,
+// and is a dead run's once that is gone.
+TEST_F(JournalTest, ASuspendedJournalWaitsOnlyWhileItsRunCanGoOn) {
+    for (const bool stateKept : {true, false}) {
+        SCOPED_TRACE(stateKept ? "state kept" : "state gone");
+        platform::CreateDirectory("C:\\Temp");
+        platform::CreateDirectory("C:\\Temp\\run1");
+        {
+            TInstallActions suspended;
+            suspended.StartJournal("Demo", "C:\\Temp\\run1\\");
+            suspended.ForceFolders("C:\\App", true, "core");
+            suspended.SuspendJournal();
+        }
+        if (!stateKept) platform::RemoveDirectory("C:\\Temp\\run1");
+        const TRecoveryReport report = RecoverJournal("Demo", false);
+        EXPECT_EQ(report.restored, !stateKept);
+        EXPECT_EQ(platform::DirectoryExists("C:\\App"), stateKept);
+        system::DeleteTree(system::RemoveBackslash(JournalFolder("Demo")), true);
+        platform::RemoveDirectory("C:\\App");
+    }
+}
+
+// A run writes only on the journal it created, or on the one it suspended for a restart, and on that after
+// the last record.
+TEST_F(JournalTest, ARunNeverWritesOnAJournalItDidNotCreate) {
+    const struct {
+        const char* name;
+        bool suspended;
+        const char* tempFolder;
+        bool takenUp;
+    } cases[] = {
+        {"a dead run's", false, "C:\\Temp\\run1\\", false},
+        {"another run's, waiting for a restart", true, "C:\\Temp\\run2\\", false},
+        {"its own, waiting for a restart", true, "C:\\Temp\\run1\\", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TInstallActions first;
+            first.StartJournal("Demo", "C:\\Temp\\run1\\");
+            first.ForceFolders("C:\\App", true, "core");
+            if (c.suspended) first.SuspendJournal();
+        }
+        const std::string before = JournalText();
+        TInstallActions next;
+        if (!c.takenUp) {
+            EXPECT_THROW(next.StartJournal("Demo", c.tempFolder), EJournalError);
+            EXPECT_EQ(JournalText(), before);
+        } else {
+            next.StartJournal("Demo", c.tempFolder);
+            next.ForceFolders("C:\\App\\sub", true, "core");
+            const TJournalContents contents = ReadJournal(JournalText());
+            EXPECT_TRUE(contents.skipped.empty());
+            EXPECT_EQ(contents.actions.size(), 2u);
+            EXPECT_EQ(JournalText().substr(0, before.size()), before);
+            next.Rollback();
+            next.EndJournal();
+        }
+        system::DeleteTree(system::RemoveBackslash(JournalFolder("Demo")), true);
+        platform::RemoveDirectory("C:\\App");
+    }
 }
 
 class Journal9xTest : public InstallTest {

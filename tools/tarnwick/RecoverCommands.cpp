@@ -31,6 +31,7 @@ bool RecoverOne(const std::string& appID, bool dryRun) {
     std::printf("%s: %s %zu changes\n", appID.c_str(),
                 dryRun            ? "would restore"
                 : report.restored ? "restored"
+                : report.partly   ? "damaged; kept after restoring"
                                   : "left alone, holding",
                 report.changes.size());
     for (const std::string& change : report.changes) std::printf("  %s\n", change.c_str());

@@ -231,6 +231,19 @@ bool FlushFolder(std::string_view path) {
     return flushed;
 }
 
+bool RestrictToAdministrators(std::string_view path) {
+    const std::string host = HostPathOf(path);
+    struct stat info;
+    if (host.empty() || !Exists(host, info)) return FailMissing(host);
+    return chmod(host.c_str(), info.st_mode & 07755) == 0 || FailFromErrno(errno);
+}
+
+bool OthersCanWrite(std::string_view path) {
+    const std::string host = HostPathOf(path);
+    struct stat info;
+    return host.empty() || !Exists(host, info) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 bool MoveFile(std::string_view from, std::string_view to, bool replaceExisting) {
     const std::string source = HostPathOf(from);
     std::string target = HostPathOf(to);

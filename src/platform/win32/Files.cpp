@@ -126,4 +126,72 @@ bool FlushFolder(std::string_view path) {
     return ::FlushFileBuffers(folder.Get()) || CannotFlushFolders(::GetLastError());
 }
 
+namespace {
+
+// Administrators and the system own the object and alone have access; nothing is inherited from above,
+// and files and folders made inside inherit the same.
+constexpr char kAdministratorsOnly[] = "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+constexpr char kTrustedInstaller[] = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                     FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                     WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+bool IsTrustedSid(PSID sid) {
+    if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(sid, WinLocalSystemSid))
+        return true;
+    PSID installer = nullptr;
+    if (!::ConvertStringSidToSidA(kTrustedInstaller, &installer)) return false;
+    const bool same = ::EqualSid(sid, installer);
+    ::LocalFree(installer);
+    return same;
+}
+
+// An allowed entry that lets someone else write; entries that only pass on to children do not count.
+bool LetsOthersWrite(const ACE_HEADER& header) {
+    if (header.AceType != ACCESS_ALLOWED_ACE_TYPE || (header.AceFlags & INHERIT_ONLY_ACE)) return false;
+    const auto& allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE&>(header);
+    return (allowed.Mask & kWriteRights) != 0 &&
+           !IsTrustedSid(const_cast<PSID>(static_cast<const void*>(&allowed.SidStart)));
+}
+
+} // namespace
+
+bool RestrictToAdministrators(std::string_view path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                                &descriptor, nullptr))
+        return false;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    BOOL ownerDefaulted = FALSE, present = FALSE, daclDefaulted = FALSE;
+    DWORD error = ERROR_INVALID_DATA;
+    if (::GetSecurityDescriptorOwner(descriptor, &owner, &ownerDefaulted) &&
+        ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &daclDefaulted))
+        error = ::SetNamedSecurityInfoA(const_cast<char*>(CString(path).c_str()), SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                            PROTECTED_DACL_SECURITY_INFORMATION,
+                                        owner, nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    ::SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
+
+bool OthersCanWrite(std::string_view path) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoA(const_cast<char*>(CString(path).c_str()), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return true;
+    // No access list at all lets everyone in; the owner may always change the list.
+    bool others = !dacl || !owner || !IsTrustedSid(owner);
+    for (DWORD i = 0; !others && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        others = !::GetAce(dacl, i, &entry) || LetsOthersWrite(*static_cast<const ACE_HEADER*>(entry));
+    }
+    ::LocalFree(descriptor);
+    return others;
+}
+
 } // namespace tw::platform

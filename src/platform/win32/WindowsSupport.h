@@ -25,6 +25,7 @@
 #include <objbase.h>
 #include <sddl.h>
 #include <wincrypt.h>
+#include <aclapi.h>
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlobj.h>
