@@ -5,6 +5,7 @@ tw_add_test_suite(tests_platform_services
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/MessageBoxTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WildcardsTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/DigestTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/FileFindTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/FileTimeTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/DiskSpaceTest.cpp

@@ -24,6 +24,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <sddl.h>
+#include <wincrypt.h>
 #include <oleauto.h>
 #include <shellapi.h>
 #include <shlobj.h>
