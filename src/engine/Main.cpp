@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "engine/LogDigest.h"
 #include "engine/MainWnd.h"
 #include "engine/RunConfiguration.h"
 #include "engine/RunJournal.h"
@@ -16,6 +17,7 @@
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
 #include "platform/WinError.h"
+#include "project/FeatureActions.h"
 #include "project/LanguageTables.h"
 #include "project/ParseText.h"
 #include "project/PredefinedVariables.h"
@@ -27,6 +29,7 @@
 #include "system/nvRestartOps.h"
 #include "system/nvUtils.h"
 #include "tarnwick/plugin.h"
+#include "xml/nvXMLParser.h"
 
 namespace tw::engine {
 
@@ -195,7 +198,24 @@ private:
     void LoadSilentSettings(const std::string& appID) {
         state_.UninstallKey = project::ProductKey(appID);
         const std::string file = system::ReadRegString(state_.UninstallKey, "SilentSettings", "");
-        if (!file.empty()) state_.SilentSettings.LoadFromFile(file, project::TtwSilentSettings::RootElement);
+        if (file.empty() || LoadWholeSilentSettings(file)) return;
+        // Without them the features that the log lists stay as they are; the variables and the install
+        // type keep the project's values.
+        state_.SilentSettings.Variables->Clear();
+        state_.SilentSettings.Features->Clear();
+        state_.SilentSettings.ActiveInstallType.clear();
+        for (const std::string& id : project::ReadInstalledFeatures(state_.LogFileName))
+            state_.SilentSettings.Features->AddNew().ID = id;
+    }
+
+    // Only a complete document is taken: a file cut short would deselect the features it lost.
+    bool LoadWholeSilentSettings(const std::string& file) {
+        try {
+            return state_.SilentSettings.LoadFromFile(file, project::TtwSilentSettings::RootElement,
+                                                      xml::TXMLEnd::RequireRootEnd);
+        } catch (const xml::TXMLParserError&) {
+            return false;
+        }
     }
 
     void ApplySilentFeatures() {
@@ -371,7 +391,10 @@ private:
             database_.InstallTypes->Current =
                 database_.InstallTypes->FindByID(state_.SilentSettings.ActiveInstallType);
         }
-        if (state_.AddRemoveMode || state_.UninstallMode) state_.Services.LoadMaintenanceData();
+        if (state_.AddRemoveMode || state_.UninstallMode || state_.RepairMode) {
+            state_.Services.LoadMaintenanceData();
+            if (state_.Aborted) return false;
+        }
         if (!KeepSelectedComponents()) return false;
         return state_.UninstallMode || PrepareNeededPackages();
     }
@@ -441,6 +464,8 @@ private:
         state_.SetupMutex.reset();
         state_.SfcIsFileProtected = nullptr;
         sfc_.reset();
+        // Last, after the plug-ins' own log records: the log as this run leaves it is the one recorded.
+        if (result_ && !state_.Suspended && !state_.UninstallMode) SealInstallLog(state_);
         system::FlushIniFiles();
         state_.LanguageList.clear();
         DestroyMainWindow(state_);

@@ -7,6 +7,7 @@
 #include "project/ParseText.h"
 #include "project/PredefinedVariables.h"
 #include "project/Variables.h"
+#include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
 #include "system/nvStrUtils.h"
 
@@ -178,7 +179,8 @@ void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir)
     FillSilentSettings(state);
     const std::string path = SilentSettingsFile(state.LogFileName);
     state.Actions.RecordFile(path, {project::dont_log}, "", true);
-    state.SilentSettings.SaveToFile(path, project::TtwSilentSettings::RootElement);
+    system::WriteFileAtomically(path,
+                                state.SilentSettings.SaveToText(project::TtwSilentSettings::RootElement));
     key.SetMaintenanceValue({"SilentSettings", "", path});
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/InstallRun.h"
+#include "engine/LogDigest.h"
 #include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
@@ -110,9 +111,21 @@ bool LoadUninstallData(TtwRunState& state) {
         system::ShowError("The installation log \"" + state.LogFileName + "\" belongs to another product.");
         return false;
     }
+    if (!InstallLogUnchanged(state)) return false;
     install::BuildUninstallData(state.UninstallData, state.LogFileName, state.Database);
     return true;
 }
+
+namespace {
+
+// A repair removes nothing, but the log it adds to must be the one the installation wrote.
+bool RepairLogUnchanged(TtwRunState& state) {
+    install::InstallLog().LogFileName = state.LogFileName;
+    install::EnableLogging();
+    return InstallLogUnchanged(state);
+}
+
+} // namespace
 
 void ResumeUninstallData(TtwRunState& state) {
     install::InstallLog().LogFileName = state.LogFileName;
@@ -172,9 +185,13 @@ void AddUninstallationServices(TtwEngineServices& services) {
     };
     services.LoadMaintenanceData = [] {
         TtwRunState* state = CurrentRunState();
-        if (!state || (!state->UninstallMode && !state->AddRemoveMode)) return;
+        if (!state || (!state->UninstallMode && !state->AddRemoveMode && !state->RepairMode)) return;
         if (state->Resuming) {
-            ResumeUninstallData(*state);
+            if (!state->RepairMode) ResumeUninstallData(*state);
+            return;
+        }
+        if (state->RepairMode) {
+            if (!RepairLogUnchanged(*state)) AbortInstall(*state);
             return;
         }
         if (!LoadUninstallData(*state)) {

@@ -14,6 +14,14 @@ namespace {
 
 // ReadString's default; any other answer means the key is there.
 constexpr std::string_view kMissing = "=";
+constexpr std::string_view kEndOfLogKey = "Complete", kEndOfLogValue = "1";
+
+// The log's writable cached instance, which writes the file whole (a crash never leaves it cut short).
+system::TnvIniFile& WritableLog() {
+    system::TnvIniFile& log = system::CachedIniFile(InstallLog().LogFileName, true);
+    log.AtomicWrites = true;
+    return log;
+}
 
 } // namespace
 
@@ -51,12 +59,13 @@ bool LoggingPossible() {
 
 bool WriteLogValue(std::string_view section, std::string_view key, std::string_view value) {
     if (!LoggingPossible()) return false;
-    return system::WriteIniString(InstallLog().LogFileName, section, key, value);
+    WritableLog().WriteString(section, key, value);
+    return true;
 }
 
 bool AppendLogValue(std::string_view section, std::string_view key, std::string_view value) {
     if (!LoggingPossible()) return false;
-    system::TnvIniFile& log = system::CachedIniFile(InstallLog().LogFileName, true);
+    system::TnvIniFile& log = WritableLog();
     if (log.HasLine(section, key, value)) return true;
     log.AppendKeys = true;
     log.WriteString(section, key, value);
@@ -66,16 +75,15 @@ bool AppendLogValue(std::string_view section, std::string_view key, std::string_
 
 bool LogKeyExists(std::string_view section, std::string_view key) {
     if (!LoggingPossible()) return false;
-    return system::CachedIniFile(InstallLog().LogFileName, true).ReadString(section, key, kMissing) !=
-           kMissing;
+    return WritableLog().ReadString(section, key, kMissing) != kMissing;
 }
 
 bool DeleteLogRecord(std::string_view section, std::string_view key) {
     if (!LoggingPossible()) return false;
     if (key.empty())
-        system::EraseIniSection(InstallLog().LogFileName, section);
+        WritableLog().EraseSection(section);
     else
-        system::DeleteIniKey(InstallLog().LogFileName, section, key);
+        WritableLog().DeleteKey(section, key);
     return true;
 }
 
@@ -85,6 +93,31 @@ std::vector<std::string> LogSectionKeys(std::string_view logFile, std::string_vi
     std::sort(keys.begin(), keys.end(), TextLess());
     keys.erase(std::unique(keys.begin(), keys.end(), TextEqual()), keys.end());
     return keys;
+}
+
+std::string CloseInstallLog() {
+    if (!LoggingPossible()) return {};
+    system::TnvIniFile& log = WritableLog();
+    // A section is written where it was first added: the record goes last once its old place is gone.
+    log.EraseSection(LogSection::EndOfLog);
+    log.WriteString(LogSection::EndOfLog, kEndOfLogKey, kEndOfLogValue);
+    system::FlushIniFile(InstallLog().LogFileName);
+    return system::ReadWholeFile(InstallLog().LogFileName);
+}
+
+std::string HoldInstallLog() {
+    if (!LoggingPossible()) return {};
+    system::FlushIniFile(InstallLog().LogFileName);
+    WritableLog();
+    return system::ReadWholeFile(InstallLog().LogFileName,
+                                 platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE);
+}
+
+bool HasEndRecord(std::string_view logText) {
+    const std::string record = "[" + std::string(LogSection::EndOfLog) + "]\r\n" + std::string(kEndOfLogKey) +
+                               "=" + std::string(kEndOfLogValue) + "\r\n";
+    const std::size_t at = logText.find(record);
+    return at != std::string_view::npos && (at == 0 || logText[at - 1] == '\n');
 }
 
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record) {

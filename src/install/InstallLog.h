@@ -25,6 +25,8 @@ constexpr std::string_view Strings = "Strings";
 constexpr std::string_view InstallLanguage = "InstallLanguage";
 constexpr std::string_view EnvVars = "EnvVars";
 constexpr std::string_view InstalledFeature = "InstalledFeature";
+// The end record: the last section of a log that this engine wrote whole. Older readers pass over it.
+constexpr std::string_view EndOfLog = "EndOfLog";
 // Per component:
 constexpr std::string_view CopyFiles = "CopyFiles";   // append mode
 constexpr std::string_view CreateDirs = "CreateDirs"; // append mode
@@ -72,6 +74,14 @@ bool LogKeyExists(std::string_view section, std::string_view key);
 bool DeleteLogRecord(std::string_view section, std::string_view key);
 // The keys of a section of the log file, each once (keys compared ignoring case), sorted ignoring case.
 std::vector<std::string> LogSectionKeys(std::string_view logFile, std::string_view section);
+// Writes the end record as the log's last section and the log to disk; the log's bytes as written, "" when
+// logging is not possible.
+std::string CloseInstallLog();
+// Takes the log's writable cached instance, which keeps other writers out until the run writes the log, and
+// returns the log's bytes as the instance holds them ("" for a missing log or when logging is not possible).
+std::string HoldInstallLog();
+// Whether the text of a log holds the end record, which only a log written whole by this engine has.
+bool HasEndRecord(std::string_view logText);
 // Expands the section and the record, splits the record at its first "=" into key and value, and writes it.
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record);
 

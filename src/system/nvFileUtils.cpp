@@ -2,6 +2,7 @@
 #include "system/nvFileUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/SystemInfo.h"
+#include "platform/TempFileName.h"
 #include "platform/Time.h"
 #include "platform/WinError.h"
 #include "system/nvFileFind.h"
+#include "system/nvStrUtils.h"
 
 namespace tw::system {
 
@@ -68,6 +71,22 @@ bool CopyBlocks(FileHandle& in, FileHandle& out, const std::string& source, cons
         if (progress && !progress(source, dest, read, size, copied)) return false;
     }
     return true;
+}
+
+// A file this call creates in the folder ("tw<number>.tmp"), open for writing and shared with nobody; nullptr
+// when the folder takes no new file.
+std::unique_ptr<FileHandle> CreateFreshFile(const std::string& folder, std::string& path) {
+    constexpr uint32_t kAttempts = 64;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto start =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
+        path = GetTempFileName(folder, kTempNamePrefix, (start + attempt) % 0xFFFF + 1);
+        if (auto file = CreateFile(path, GENERIC_WRITE, 0, CREATE_NEW)) return file;
+        const uint32_t error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -226,8 +245,8 @@ bool CopyFile(std::string_view source, std::string_view dest, const CopyProgress
     return CopyFileBlocks(source, dest, progress, false, {});
 }
 
-std::string ReadWholeFile(std::string_view path) {
-    auto file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+std::string ReadWholeFile(std::string_view path, uint32_t share) {
+    auto file = CreateFile(path, GENERIC_READ, share, OPEN_EXISTING);
     std::string data;
     if (!file) return data;
     const int64_t size = file->Size();
@@ -243,6 +262,23 @@ bool WriteWholeFile(std::string_view path, std::string_view data) {
     uint32_t written = 0;
     return file && file->Write(data.data(), static_cast<uint32_t>(data.size()), written) &&
            written == data.size() && file->SetEndOfFile();
+}
+
+bool WriteFileAtomically(std::string_view path, std::string_view bytes) {
+    const std::string folder = ExtractFileDir(path);
+    std::string temp;
+    std::unique_ptr<FileHandle> file = CreateFreshFile(folder, temp);
+    if (!file) return false;
+    uint32_t written = 0;
+    const bool ok = file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), written) &&
+                    written == bytes.size() && file->FlushFileBuffers();
+    file.reset();
+    if (ok && MoveFile(temp, path, true)) {
+        FlushFolder(folder);
+        return true;
+    }
+    DeleteFile(temp);
+    return false;
 }
 
 std::string ReadTextLine(FileHandle& file) {

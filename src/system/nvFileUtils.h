@@ -64,8 +64,15 @@ using CopyTransform = std::function<void(char* block, uint32_t length)>;
 bool CopyFileBlocks(std::string_view source, std::string_view dest, const CopyProgress& progress, bool append,
                     const CopyTransform& transform);
 bool CopyFile(std::string_view source, std::string_view dest, const CopyProgress& progress = {});
-std::string ReadWholeFile(std::string_view path);
+// The whole file; "" when it cannot be read. `share` is the sharing the open asks for: a file that a handle
+// of this process holds open for writing (a writable cached INI file) needs FILE_SHARE_WRITE in it.
+std::string ReadWholeFile(std::string_view path, uint32_t share = platform::FILE_SHARE_READ);
 bool WriteWholeFile(std::string_view path, std::string_view data);
+// Writes the bytes to a new file in the folder of `path`, flushes it to the disk and renames it over `path`,
+// so that a stop at any moment leaves either the old or the whole new content. The new file is created
+// under a name that did not exist, never opened as a file someone else made. False when a step fails: the
+// old file is then as it was and the new one is gone.
+bool WriteFileAtomically(std::string_view path, std::string_view bytes);
 
 // Reads one line: the text up to the next carriage return, line feeds dropped, in pieces of 100 bytes; the
 // file position is left just after the carriage return.

@@ -9,6 +9,7 @@
 
 #include "platform/SystemInfo.h"
 #include "platform/WinError.h"
+#include "system/nvFileUtils.h"
 #include "system/nvStrUtils.h"
 
 namespace tw::system {
@@ -296,18 +297,31 @@ std::string TnvIniFile::Text() const {
 
 void TnvIniFile::UpdateFile() {
     if (!modified_ || fileName_.empty() || readOnly_) return;
+    if (AtomicWrites)
+        ReplaceWhole(Text());
+    else
+        WriteInPlace(Text());
+    modified_ = false;
+}
+
+void TnvIniFile::WriteInPlace(const std::string& text) {
     if (!handle_) {
         CreateFolderOf(fileName_);
         handle_ = CreateFile(fileName_, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
     }
-    if (handle_) {
-        const std::string text = Text();
-        uint32_t written = 0;
-        handle_->Seek(0, FILE_BEGIN);
-        handle_->Write(text.data(), static_cast<uint32_t>(text.size()), written);
-        handle_->SetEndOfFile();
-    }
-    modified_ = false;
+    if (!handle_) return;
+    uint32_t written = 0;
+    handle_->Seek(0, FILE_BEGIN);
+    handle_->Write(text.data(), static_cast<uint32_t>(text.size()), written);
+    handle_->SetEndOfFile();
+}
+
+// The handle that keeps other writers out is closed for the rename and taken again on the new file.
+void TnvIniFile::ReplaceWhole(const std::string& text) {
+    handle_.reset();
+    CreateFolderOf(fileName_);
+    WriteFileAtomically(fileName_, text);
+    handle_ = CreateFile(fileName_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
 }
 
 namespace {

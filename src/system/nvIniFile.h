@@ -17,12 +17,12 @@ namespace tw::system {
 
 // An input/output error, such as an INI file that exists but cannot be opened.
 class EInOutError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 class TnvIniFile {
-  public:
+public:
     // Sets the options and loads the file (a bare name lies in the Windows folder). Throws EInOutError with
     // "Cannot open file %s" when the file exists but cannot be opened.
     TnvIniFile(std::string fileName, bool stripQuotes, bool trimAroundEquals, bool skipLinesWithoutEquals,
@@ -61,8 +61,11 @@ class TnvIniFile {
     bool ReadOnly() const { return readOnly_; }
     // While true, keys are never found in an existing section, so WriteString appends even an existing key.
     bool AppendKeys = false;
+    // UpdateFile writes a new file and renames it over the old one (WriteFileAtomically), so that a stop
+    // during the write never leaves the file cut short.
+    bool AtomicWrites = false;
 
-  private:
+private:
     struct Section {
         std::string name;
         std::list<std::string> lines;
@@ -75,6 +78,8 @@ class TnvIniFile {
     using SectionList = std::list<Section>;
 
     void Load();
+    void WriteInPlace(const std::string& text);
+    void ReplaceWhole(const std::string& text);
     void ParseLine(std::string line, Section*& current);
     Section* FindSection(std::string_view name);
     Section& FindOrAddSection(std::string_view name);

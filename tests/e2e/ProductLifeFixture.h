@@ -159,6 +159,23 @@ protected:
 
     std::string Snapshot() { return test::MachineSnapshot(machine.Folder()); }
 
+    // The product as an engine from before the log's digest left it: no digest in the product's key and no
+    // end record in the log, which is then read as it is. The log's text as it is left.
+    std::string AsAnOlderEngineLeftIt(const std::string& appID, const std::string& logHostPath,
+                                      const std::string& machineFolder = "") {
+        const std::string endRecord = "[EndOfLog]\r\nComplete=1\r\n\r\n";
+        std::string text = test::ReadHostFile(logHostPath);
+        EXPECT_TRUE(text.ends_with(endRecord));
+        text.erase(text.size() - std::min(text.size(), endRecord.size()));
+        test::WriteHostFile(logHostPath, text);
+        const std::string on = machineFolder.empty() ? machine.Folder() : machineFolder;
+        EXPECT_EQ(
+            test::RunTarnwick({"--machine", on, "reg", "delete", kUninstallKey + appID, "InstallLogDigest"})
+                .exitCode,
+            0);
+        return text;
+    }
+
     // A fresh machine of its own with the setup file of this one; its folder.
     std::string OtherMachine() {
         const std::string folder = test::MakeTempFolder();

@@ -121,7 +121,10 @@ TEST_F(ProductLife, AddRemoveAndRepairLeaveWhatAFreshInstallOfTheSelectionLeaves
                   test::InstallLogEntries(test::ReadHostFile(other + "/drive_c/" + log)));
         EXPECT_EQ(linkFields(machine.Folder()), linkFields(other));
         const std::string difference = test::SnapshotDifference(test::MachineSnapshot(other), Snapshot());
-        EXPECT_EQ(test::LinesWithout(test::LinesWithout(difference, "\\install.log "), "\\Guide.lnk "), "");
+        EXPECT_EQ(test::LinesWithout(
+                      test::LinesWithout(test::LinesWithout(difference, "\\install.log "), "\\Guide.lnk "),
+                      "\"InstallLogDigest\""),
+                  "");
     };
     Recorder("");
     ASSERT_EQ(Install().exitCode, 0);
@@ -309,7 +312,7 @@ TEST_F(ProductLife, AForeignOrDamagedLogRemovesNothingItDoesNotName) {
     Build(DemoProject());
     ASSERT_EQ(Install().exitCode, 0);
     const std::string log = machine.HostPath("Program Files/Korvane/Demo/install.log");
-    const std::string original = test::ReadHostFile(log);
+    const std::string original = AsAnOlderEngineLeftIt("Demo", log);
     const std::string installed = Snapshot();
 
     test::WriteHostFile(log, Replaced(original, "AppID=Demo", "AppID=Other"));
@@ -342,9 +345,10 @@ TEST_F(ProductLife, AForeignOrDamagedLogRemovesNothingItDoesNotName) {
     EXPECT_FALSE(fs::exists(machine.HostPath("Program Files/Korvane/Demo/readme.txt")));
 }
 
-// Hand-edited and damaged logs, each on a machine of its own: the removal ends cleanly, removes nothing
-// that was there before the installation and nothing outside the machine, and what the log no longer names
-// stays (the lines of the snapshot difference that mention one of the texts listed).
+// Hand-edited and damaged logs of an older engine (no digest recorded), each on a machine of its own: the
+// removal ends cleanly, removes nothing that was there before the installation and nothing outside the
+// machine, and what the log no longer names stays (the lines of the snapshot difference that mention one of
+// the texts listed).
 TEST_F(ProductLife, DamagedLogsRemoveNothingTheyDoNotName) {
     Build(DemoProject());
     const std::string outside = test::MakeTempFolder();
@@ -400,7 +404,7 @@ TEST_F(ProductLife, DamagedLogsRemoveNothingTheyDoNotName) {
         const test::ProgramResult installed = RunOnMachine("C:\\Setup\\setup.exe", {"/s"}, other);
         ASSERT_EQ(installed.exitCode, 0) << installed.err;
         const std::string log = other + "/drive_c/Program Files/Korvane/Demo/install.log";
-        if (const auto damaged = c.damage(test::ReadHostFile(log)))
+        if (const auto damaged = c.damage(AsAnOlderEngineLeftIt("Demo", log, other)))
             test::WriteHostFile(log, *damaged);
         else
             fs::remove(log);

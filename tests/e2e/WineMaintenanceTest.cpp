@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "WineFixture.h"
+#include "platform/Digest.h"
 #include "system/nvShellLink.h"
 
 namespace tw::test {
@@ -59,6 +60,12 @@ protected:
         return ReadHostFile(work_ + "/widget/files/" + relative);
     }
     Lines LogEntries() { return InstallLogEntries(InstalledText("install.log")); }
+    // A snapshot difference without the lines of the log, of its digest in the product's key and of `other`:
+    // a maintenance run writes the log again, its entries in an order of its own.
+    static std::string WithoutLogAnd(const std::string& difference, const std::string& other) {
+        return LinesWithout(LinesWithout(LinesWithout(difference, "\\install.log "), "\"InstallLogDigest\""),
+                            other);
+    }
     // A run of the setup that must succeed.
     void SetupSucceeds(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& env = {}) {
@@ -114,6 +121,7 @@ TEST_F(WineProductLife, ASilentInstallationLeavesFilesValuesShortcutLogAndRegist
                       "[Docs.CopyFiles] " + folder + "Docs\\readme.txt=",
                       "[Docs.CreateDirs] " + folder + "Docs=",
                       "[Docs.CreateDirs] " + folder + "Docs\\guide=",
+                      "[EndOfLog] Complete=1",
                       "[InstallLanguage] LangID=ENU",
                       "[InstalledFeature] Main=",
                       "[Strings] AdminRights=",
@@ -124,6 +132,8 @@ TEST_F(WineProductLife, ASilentInstallationLeavesFilesValuesShortcutLogAndRegist
     Values registration = SnapshotValues(snapshot, kProductKey);
     EXPECT_FALSE(registration["InstallDate"].empty());
     registration.erase("InstallDate");
+    EXPECT_EQ(registration["InstallLogDigest"], platform::Sha256Hex(InstalledText("install.log")));
+    registration.erase("InstallLogDigest");
     const std::string uninstall = "\"" + folder + "Uninstall.exe\" \"" + folder + "install.log\"";
     EXPECT_EQ(registration, (Values{{"@", ""},
                                     {"DisplayName", "Acme Widget"},
@@ -153,8 +163,7 @@ TEST_F(WineProductLife, AFeatureRemovedAndAddedBackARepairAndTheRegisteredQuietR
     WriteHostFile(HostPath(kSettings),
                   std::string(settings).erase(settings.find(docsFeature), docsFeature.size()));
     ASSERT_NO_FATAL_FAILURE(SetupSucceeds({"/c", "/s"}));
-    const std::string removed = LinesWithout(
-        LinesWithout(SnapshotDifference(installed, Snapshot()), "\\install.log "), "\\install.sss ");
+    const std::string removed = WithoutLogAnd(SnapshotDifference(installed, Snapshot()), "\\install.sss ");
     EXPECT_NE(removed, "");
     std::istringstream lines(removed);
     for (std::string line; std::getline(lines, line);)
@@ -167,9 +176,7 @@ TEST_F(WineProductLife, AFeatureRemovedAndAddedBackARepairAndTheRegisteredQuietR
     WriteHostFile(HostPath(kSettings), settings);
     ASSERT_NO_FATAL_FAILURE(SetupSucceeds({"/c", "/s"}));
     const std::string addedBack = Snapshot();
-    EXPECT_EQ(LinesWithout(LinesWithout(SnapshotDifference(installed, addedBack), "\\install.log "),
-                           "\\install.sss "),
-              "");
+    EXPECT_EQ(WithoutLogAnd(SnapshotDifference(installed, addedBack), "\\install.sss "), "");
     EXPECT_EQ(LogEntries(), installedLog);
     // A maintenance run stores the installation folder as the registration gives it.
     const std::string storedPath = "%ProgramFiles%\\Acme Widget";
@@ -179,9 +186,7 @@ TEST_F(WineProductLife, AFeatureRemovedAndAddedBackARepairAndTheRegisteredQuietR
     ASSERT_TRUE(fs::remove(HostPath(kProductFolder + "/widget.ini")));
     ASSERT_NO_FATAL_FAILURE(SetupSucceeds({"/r", "/s"}));
     EXPECT_EQ(InstalledText("widget.ini"), SourceText("App/widget.ini"));
-    EXPECT_EQ(LinesWithout(LinesWithout(SnapshotDifference(addedBack, Snapshot()), "\\install.log "),
-                           kShortcutLine),
-              "");
+    EXPECT_EQ(WithoutLogAnd(SnapshotDifference(addedBack, Snapshot()), kShortcutLine), "");
     EXPECT_EQ(LogEntries(), installedLog);
 
     EXPECT_EQ(DifferenceAfterQuietRemoval(baseline), "");

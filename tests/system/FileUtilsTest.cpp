@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -152,6 +154,31 @@ TEST(FileUtilsTest, WholeFilesReadAndWrite) {
     ASSERT_TRUE(WriteWholeFile("C:\\w.txt", "short"));
     EXPECT_EQ(ReadWholeFile("C:\\w.txt"), "short");
     EXPECT_EQ(ReadWholeFile("C:\\none.txt"), "");
+}
+
+// The folder is left with the target alone, whether the write went through or not.
+TEST(FileUtilsTest, AtomicWritesReplaceTheWholeFileOrNothing) {
+    test::TempMachine machine;
+    const auto entries = [&machine] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(machine.HostPath("app")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ForceDirectories("C:\\app");
+    test::WriteHostFile(machine.HostPath("app/install.log"), "the old content, longer than the new");
+    ASSERT_TRUE(WriteFileAtomically("C:\\app\\install.log", "new"));
+    EXPECT_EQ(ReadWholeFile("C:\\app\\install.log"), "new");
+    ASSERT_TRUE(WriteFileAtomically("C:\\app\\fresh.sss", "first"));
+    EXPECT_EQ(ReadWholeFile("C:\\app\\fresh.sss"), "first");
+    {
+        auto hold = CreateFile("C:\\app\\install.log", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_FALSE(WriteFileAtomically("C:\\app\\install.log", "newer"));
+    }
+    EXPECT_EQ(ReadWholeFile("C:\\app\\install.log"), "new");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"fresh.sss", "install.log"}));
+    EXPECT_FALSE(WriteFileAtomically("C:\\missing\\install.log", "x"));
 }
 
 TEST(FileUtilsTest, UniqueNamesHaveTheirLengthAndNeverExist) {

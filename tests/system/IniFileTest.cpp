@@ -1,6 +1,10 @@
 // The INI file class: parsing rules, writing, the per-file cache and append mode.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/Files.h"
 #include "support/TempMachine.h"
 #include "system/nvIniFile.h"
@@ -9,7 +13,7 @@ namespace tw::system {
 namespace {
 
 class IniFileTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { FlushIniFiles(); }
 
     void Put(const std::string& text) { test::WriteHostFile(machine_.HostPath("test.ini"), text); }
@@ -184,6 +188,29 @@ TEST_F(IniFileTest, AWritableInstanceKeepsOthersFromWritingAndALockedFileCannotB
     } catch (const EInOutError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file C:\\test.ini");
     }
+}
+
+// A file replaced whole is a new file: a second name of the old one (a hard link) keeps the old text, no
+// temporary file stays behind, and the instance still keeps other writers out.
+TEST_F(IniFileTest, AtomicWritesReplaceTheFileAndKeepOthersFromWriting) {
+    Put("[S]\r\nk=old\r\n");
+    std::filesystem::create_hard_link(machine_.HostPath("test.ini"), machine_.HostPath("link.ini"));
+    TnvIniFile writer = Open();
+    writer.AtomicWrites = true;
+    writer.WriteString("S", "k", "new");
+    writer.UpdateFile();
+    EXPECT_EQ(Contents(), "[S]\r\nk=new\r\n\r\n");
+    EXPECT_EQ(test::ReadHostFile(machine_.HostPath("link.ini")), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(platform::CreateFile("C:\\test.ini", platform::GENERIC_WRITE, platform::FILE_SHARE_READ,
+                                   platform::OPEN_EXISTING),
+              nullptr);
+    writer.WriteString("S", "k", "newer");
+    writer.UpdateFile();
+    EXPECT_EQ(Contents(), "[S]\r\nk=newer\r\n\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(machine_.HostPath("")))
+        if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{});
 }
 
 TEST_F(IniFileTest, NewFilesGetTheirFolder) {
