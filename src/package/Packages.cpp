@@ -66,6 +66,19 @@ std::string FileDigest(platform::FileHandle& file) {
     return digest.HexDigest();
 }
 
+// Reads the tail of the package file and, for a further package whose digest the setup recorded, whether the
+// file is that one (the whole file is read once for that). False when the file cannot be opened.
+bool ReadPackageFile(const project::TtwPackage& package, TPackageTail& tail, bool& belongs) {
+    auto file = platform::CreateEitherFile(package.FullFileName, platform::GENERIC_READ,
+                                           platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
+    if (!file) return false;
+    tail = ReadPackageTail(*file);
+    // A further package lies where users may put files: only the one the setup was built with will do.
+    belongs = package.Main || package.SHA256.empty() || !tail.Valid() ||
+              SameText(FileDigest(*file), package.SHA256);
+    return true;
+}
+
 // Sets a variable in the package's own list, adding it there when missing.
 void SetPackageVariable(project::TtwPackage& package, std::string_view name, const std::string& value) {
     project::TtwVariable* variable = package.Variables->FindVariable(name);
@@ -148,17 +161,9 @@ bool PreparePackage(TPackageHost& host, project::TtwPackage& package) {
 
     TPackageTail tail;
     bool belongs = true;
-    {
-        auto file = platform::CreateEitherFile(package.FullFileName, platform::GENERIC_READ,
-                                               platform::FILE_SHARE_READ, platform::OPEN_EXISTING);
-        if (!file) {
-            ShowBox("Error", FormatOne("Cannot open package \"%s\".", package.FullFileName));
-            return false;
-        }
-        tail = ReadPackageTail(*file);
-        // A further package lies where users may put files: only the one the setup was built with will do.
-        if (!package.Main && !package.SHA256.empty() && tail.Valid())
-            belongs = SameText(FileDigest(*file), package.SHA256);
+    if (!ReadPackageFile(package, tail, belongs)) {
+        ShowBox("Error", FormatOne("Cannot open package \"%s\".", package.FullFileName));
+        return false;
     }
     if (tail.markerFound) {
         package.Flags = int32_t(tail.Flags);
