@@ -135,6 +135,20 @@ TEST_F(UnpackTest, StampsStoredTimesAndAttributes) {
     EXPECT_EQ(int(std::chrono::year_month_day(year).year()), 1997);
 }
 
+// An entry extracted over a longer file that was there is the entry's bytes alone.
+TEST_F(UnpackTest, AnExistingFileKeepsNothingOfItsOwn) {
+    Recorder fresh, over;
+    ASSERT_TRUE(Extract(kFixtures + "simple.cab", fresh.Into(folder_ + "/fresh")));
+    fs::create_directories(folder_ + "/over");
+    for (const char* name : {"hello.c", "welcome.c"})
+        test::WriteHostFile(folder_ + "/over/" + name, std::string(4096, 'x'));
+    ASSERT_TRUE(Extract(kFixtures + "simple.cab", over.Into(folder_ + "/over")));
+    for (const char* name : {"hello.c", "welcome.c"})
+        EXPECT_EQ(test::ReadHostFile(folder_ + "/over/" + name),
+                  test::ReadHostFile(folder_ + "/fresh/" + name))
+            << name;
+}
+
 std::string Fixture(const std::string& name) {
     return test::ReadHostFile(kFixtures + name);
 }
