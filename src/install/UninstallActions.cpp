@@ -94,39 +94,48 @@ void WarnPassedOver(const std::string& text) {
     system::ShowWarning(text + " It is left as it is.");
 }
 
-// The component of the project that the maintenance copy carries, and where its texts expand; none when
-// the project has no component of that ID.
+// The component of the project that the maintenance copy carries, with where its texts expand: the main
+// database's, and the packages' full ones (a run that changes features keeps only the selected components
+// in the main database, while it removes the others).
 struct TProjectComponent {
     project::TtwComponent* component;
     project::TtwContext context;
 };
 
-TProjectComponent ProjectComponent(const TUninstallRun& run, const std::string& cmpID) {
-    project::TtwComponent* component = run.Database.Components->FindByID(cmpID);
-    project::TtwPackage* package =
-        component ? run.Database.Packages->FindByFileName(component->Package) : nullptr;
-    return {component, package ? static_cast<project::TtwContext>(package) : &run.Database};
+std::vector<TProjectComponent> ProjectComponents(const TUninstallRun& run, const std::string& cmpID) {
+    std::vector<TProjectComponent> found;
+    if (project::TtwComponent* component = run.Database.Components->FindByID(cmpID)) {
+        project::TtwPackage* package = run.Database.Packages->FindByFileName(component->Package);
+        found.push_back({component, package ? static_cast<project::TtwContext>(package) : &run.Database});
+    }
+    for (int i = 0; i < run.Database.Packages->Count(); ++i) {
+        project::TtwPackage& package = (*run.Database.Packages)[i];
+        if (!package.Components) continue;
+        if (project::TtwComponent* component = package.Components->FindByID(cmpID))
+            found.push_back({component, &package});
+    }
+    return found;
 }
 
 // Whether the project has the program among the component's programs of that stage: the logged command,
 // arguments and folder are what its item expands to.
 bool ProjectRunsProgram(const TUninstallRun& run, const std::string& cmpID, std::string_view section,
                         const std::vector<std::string>& logged) {
-    const auto [component, context] = ProjectComponent(run, cmpID);
-    if (!component) return false;
     const project::TtwWhenStart stage =
         SameText(section, LogSection::PreRunApp) ? project::before_uninstall : project::after_uninstall;
-    for (int i = 0; i < component->RunApps->Count(); ++i) {
-        const project::TtwRunApp& app = (*component->RunApps)[i];
-        if (app.WhenStart != stage) continue;
-        const std::vector<std::string> expected = SplitQuoted(
-            "'" + project::ParseText(context, app.CmdLine) + "','" + project::ParseText(context, app.Arg) +
-                "','" + project::ParseText(context, app.WorkDir) + "'",
-            ',');
-        if (expected.size() == 3 && SameText(expected[0], logged[0]) && expected[1] == logged[1] &&
-            SameText(expected[2], logged[2]))
-            return true;
-    }
+    for (const auto& [component, context] : ProjectComponents(run, cmpID))
+        for (int i = 0; i < component->RunApps->Count(); ++i) {
+            const project::TtwRunApp& app = (*component->RunApps)[i];
+            if (app.WhenStart != stage) continue;
+            const std::vector<std::string> expected =
+                SplitQuoted("'" + project::ParseText(context, app.CmdLine) + "','" +
+                                project::ParseText(context, app.Arg) + "','" +
+                                project::ParseText(context, app.WorkDir) + "'",
+                            ',');
+            if (expected.size() == 3 && SameText(expected[0], logged[0]) && expected[1] == logged[1] &&
+                SameText(expected[2], logged[2]))
+                return true;
+        }
     return false;
 }
 
@@ -151,13 +160,31 @@ bool IsDestinationOf(const std::string& file, const project::TtwComponent& compo
 
 // Whether one of the component's files that the project registers as a server is installed as the file.
 bool ProjectInstallsServer(const TUninstallRun& run, const std::string& cmpID, const std::string& file) {
-    const auto [component, context] = ProjectComponent(run, cmpID);
-    if (!component) return false;
-    for (int i = 0; i < component->Files->Count(); ++i) {
-        const project::TtwFile& item = (*component->Files)[i];
-        if (item.Flags.Contains(project::reg_server) && IsDestinationOf(file, *component, item, context))
-            return true;
-    }
+    for (const auto& [component, context] : ProjectComponents(run, cmpID))
+        for (int i = 0; i < component->Files->Count(); ++i) {
+            const project::TtwFile& item = (*component->Files)[i];
+            if (item.Flags.Contains(project::reg_server) && IsDestinationOf(file, *component, item, context))
+                return true;
+        }
+    return false;
+}
+
+bool ProjectRegistersServer(const TUninstallRun& run, const std::string& cmpID, const std::string& file) {
+    if (ProjectInstallsServer(run, cmpID, file)) return true;
+    WarnPassedOver("The installation log names the server \"" + file +
+                   "\", which this product does not register.");
+    return false;
+}
+
+// The installation logs every file by its name: a mask comes from an older log and may take files only
+// from the product's own folder.
+bool MaskInProductFolder(const TUninstallRun& run, const std::string& path) {
+    if (!system::WildcardPresent(path)) return true;
+    const std::string folder =
+        system::AddBackslash(system::Dequote(project::ParseText(&run.Database, "%InstallPath%")));
+    if (IsSafeLogPath(folder) && StartsWithText(path, folder)) return true;
+    WarnPassedOver("The installation log names the mask \"" + path +
+                   "\", which is outside the product's folder \"" + folder + "\".");
     return false;
 }
 
@@ -234,7 +261,9 @@ std::string TUninstallReg::LogKey() const {
 bool TUninstallFile::Remove(TUninstallRun& run) {
     if (run.Host.Aborted()) return false;
     const std::vector<TMatch> matches =
-        !IsShared(run, FileName) && UsableLogPath(FileName) ? MatchingFiles(FileName) : std::vector<TMatch>();
+        !IsShared(run, FileName) && UsableLogPath(FileName) && MaskInProductFolder(run, FileName)
+            ? MatchingFiles(FileName)
+            : std::vector<TMatch>();
     if (!matches.empty()) {
         const TMatch& first = matches.front();
         TItemBlock block(run.Host, {int32_t(ikFiles), FileName, first.size, first.time, first.attributes,
@@ -393,10 +422,7 @@ void TUninstallFont::Restore(TUninstallRun&) {
 bool TUninstallServer::Remove(TUninstallRun& run) {
     if (IsShared(run, FileName)) return true;
     // Unregistering runs code of the file: only a server of the product's own.
-    if (!UsableLogPath(FileName) || !ProjectInstallsServer(run, CmpID, FileName)) {
-        if (IsSafeLogPath(FileName))
-            WarnPassedOver("The installation log names the server \"" + FileName +
-                           "\", which this product does not register.");
+    if (!UsableLogPath(FileName) || !ProjectRegistersServer(run, CmpID, FileName)) {
         RemoveLogEntry();
         Uninstalled = true;
         run.Progress(0, "");

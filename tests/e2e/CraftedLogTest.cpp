@@ -83,6 +83,8 @@ TEST_F(CraftedLog, AnUninstallationPassesOverLinesThatLeadBeyondTheProduct) {
          "C:\\Program Files\\Korvane\\Demo\\..\\*.*=\r\n", "no plain path"},
         {"a mask that matches in other folders", "Core.CopyFiles",
          "C:\\Program Files\\Korvane\\*\\*.txt=\r\n", "no plain path"},
+        {"a mask in another folder", "Core.CopyFiles", "C:\\Program Files\\Korvane\\Other\\*.txt=\r\n",
+         "outside the product's folder"},
         {"a folder above the product's", "Core.CreateDirs",
          "C:\\Program Files\\Korvane\\Demo\\..\\Other=\r\n", "no plain path"},
         {"an INI file through \"..\"", "Core.AddIni",
@@ -110,6 +112,29 @@ TEST_F(CraftedLog, AnUninstallationPassesOverLinesThatLeadBeyondTheProduct) {
         ExpectShownSince(shown, c.warning);
         EXPECT_EQ(test::SnapshotDifference(before, Snapshot()), "");
     }
+}
+
+// What the project names still happens: its program runs before the removal, and its server is
+// unregistered. This test server refuses to be, which fails the removal: the rollback keeps the product,
+// apart from the program's line, which ran, and its note.
+TEST_F(CraftedLog, TheProgramsAndServersOfTheProjectAreStillTakenUp) {
+    std::string project = Replaced(DemoProject(), "</files>",
+                                   "<file src='server.dll' dst='bin\\server.dll' flags='reg_server'/>"
+                                   "<file src='note.sh' dst='bin\\note.sh'/></files>");
+    project = Replaced(project, "</shortcuts>",
+                       "</shortcuts><runapps><runapp cmdline='%InstallPath%\\bin\\note.sh' arg='removed' "
+                       "whenstart='before_uninstall'/></runapps>");
+    Build(project,
+          {{"files/Core/server.dll", test::ReadHostFile(TW_TEST_COMSERVER)},
+           {"files/Core/note.sh", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/../../../../note.txt\"\n"}});
+    InstallWithoutDigest();
+    const std::string installed = Snapshot();
+    EXPECT_EQ(RunRegistered("Demo", "QuietUninstallString").exitCode, 255);
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("note.txt")), "removed\n");
+    EXPECT_EQ(
+        test::LinesWithout(test::LinesWithout(test::SnapshotDifference(installed, Snapshot()), "note.txt"),
+                           "install.log"),
+        "");
 }
 
 // A new installation with RemoveOldReferences over an old log that names what is not the product's: the
