@@ -141,7 +141,6 @@ TEST_F(CraftedLog, TheProgramsAndServersOfTheProjectAreStillTakenUp) {
 // installation removes none of it, and with the product's removal the machine is as it was, less the log.
 TEST_F(CraftedLog, ClearingOldReferencesTouchesOnlyTheProductsLinksAndKey) {
     Build(DemoProject("<var name='RemoveOldReferences' value='1'/>"));
-    PlaceVictims();
     const std::string uninstallRoot = kUninstallKey.substr(0, kUninstallKey.size() - 1);
     const struct {
         const char* name;
@@ -162,6 +161,7 @@ TEST_F(CraftedLog, ClearingOldReferencesTouchesOnlyTheProductsLinksAndKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        PlaceVictims(); // again, so that what an earlier case took cannot hide what this one takes
         test::WriteHostFile(machine.HostPath(kDemoLog), c.lines);
         const std::string before = Snapshot();
         const std::size_t shown = platform::ReadMessageBoxTranscript().size();
