@@ -18,6 +18,7 @@
 #include "install/FileInstall.h"
 #include "install/InstallLog.h"
 #include "install/Items.h"
+#include "install/Uninstall.h"
 #include "package/Password.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -26,6 +27,7 @@
 #include "platform/Shell.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
+#include "project/PredefinedVariables.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
@@ -420,7 +422,9 @@ private:
         return install::CopySystemFile(state_.Actions, copy, target, false);
     }
 
-    // Old shortcuts go (with a backup), empty created folders and old Uninstall keys are removed.
+    // What an earlier installation's log names that a new one replaces: its shortcuts on the Start Menu and
+    // the Desktop, its empty created folders and the product's own Uninstall key. The log may be of
+    // another version and is not trusted beyond that; every removal is recorded for the rollback.
     void ClearOldReferences() {
         const std::string& log = state_.LogFileName;
         if (!GetVariableBool(&database(), "RemoveOldReferences", false) || !platform::FileExists(log) ||
@@ -430,27 +434,37 @@ private:
         const int32_t hide = state_.Messages.Register("CM_HIDESTATUSTEXT");
         state_.Plugins.Dispatch(0, show, state_.Blocks.CreateBlock({EngineText(state_, 16), 750, ""}), 0,
                                 true, false);
-        const auto keys = [&log](std::string_view section) {
-            std::vector<std::string> names;
-            system::ReadIniSection(log, section, names);
-            std::sort(names.begin(), names.end(), TextLess());
-            return names;
-        };
-        for (const std::string& link : keys("Shortcuts")) {
-            state_.Actions.RecordFile(link, {project::dont_log}, "", true);
-            const size_t dot = link.rfind('.');
-            state_.Actions.RecordFile((dot == std::string::npos ? link : link.substr(0, dot)) + ".pif",
-                                      {project::dont_log}, "", true);
-        }
-        const auto dirs = keys("CreateDirs");
-        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) platform::RemoveDirectory(*it);
-        const auto regKeys = keys("CreateKeys");
-        for (auto it = regKeys.rbegin(); it != regKeys.rend(); ++it)
-            if (it->size() > 4 &&
-                StartsWithText(std::string_view(*it).substr(4),
-                               "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"))
-                system::RegDeleteKeyPath(*it, true);
+        for (const std::string& link : install::LogSectionKeys(log, install::LogSection::Shortcuts))
+            if (IsOldShortcut(link))
+                for (const char* extension : {".lnk", ".pif"})
+                    state_.Actions.RecordFile(link.substr(0, link.size() - 4) + extension,
+                                              {project::dont_log}, "", true);
+        const auto dirs = install::LogSectionKeys(log, install::LogSection::CreateDirs);
+        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+            if (install::UsableLogPath(*it)) state_.Actions.RemoveFolder(*it, "");
+        const std::string productKey = project::ProductKey(database());
+        for (const std::string& key : install::LogSectionKeys(log, install::LogSection::CreateKeys))
+            if (IsProductKey(key, productKey)) state_.Actions.RemoveRegistryTree(key, "");
         state_.Plugins.Dispatch(0, hide, 0, 0, false, false);
+    }
+
+    // A link file (".lnk") in a Start Menu or on a Desktop, of the user or of all users.
+    static bool IsOldShortcut(const std::string& link) {
+        if (!install::UsableLogPath(link)) return false;
+        if (link.size() > 4 && SameText(std::string_view(link).substr(link.size() - 4), ".lnk"))
+            for (int folder :
+                 {system::sfStartMenu, system::sfCommonStartMenu, system::sfDesktop, system::sfCommonDesktop})
+                if (StartsWithText(link, system::AddBackslash(system::GetSpecialFolder(folder)))) return true;
+        system::ShowWarning("The installation log names the shortcut \"" + link +
+                            "\", which is no link on the Start Menu or the Desktop. It is left as it is.");
+        return false;
+    }
+
+    // The product's key of installed programs, of the machine or of the user.
+    static bool IsProductKey(std::string_view key, const std::string& productKey) {
+        key = key.substr(0, key.size() - (!key.empty() && key.back() == '\\' ? 1 : 0));
+        return (StartsWithText(key, "HKLM\\") || StartsWithText(key, "HKCU\\")) &&
+               SameText(key.substr(4), std::string_view(productKey).substr(4));
     }
 
     // While the setup file is missing, the user may insert the medium again or cancel.

@@ -307,7 +307,11 @@ void TInstallEnvVar::Undo() {
 }
 
 void TInstallEnvVar::WriteLogEntry() const {
-    WriteLogValue(LogSection::EnvVars, Name, std::string(SysVar ? "1" : "0") + "," + (AddPath ? Value : ""));
+    // The added elements as before, then the value set and the one before it, quoted: what an
+    // uninstallation needs to give the variable back, and to see that it still holds what was set.
+    WriteLogValue(LogSection::EnvVars, Name,
+                  std::string(SysVar ? "1" : "0") + "," + (AddPath ? Value : "") + ",'" + Value + "','" +
+                      OldValue + "'");
 }
 
 // ---- The action log
@@ -512,6 +516,18 @@ bool TInstallActions::RemoveRegistryKey(std::string_view key, bool withSubkeys, 
     if (system::RegDeleteKeyPath(key, withSubkeys)) return true;
     DropLast();
     return false;
+}
+
+bool TInstallActions::RemoveRegistryTree(std::string_view key, std::string_view cmpID) {
+    const std::string parent = system::RemoveBackslash(key);
+    const system::RegPath where = system::ParseRegPath(parent);
+    std::vector<std::string> subkeys;
+    platform::RegEnumKeys(where.root, where.subKey, subkeys);
+    for (const std::string& subkey : subkeys) RemoveRegistryTree(parent + "\\" + subkey, cmpID);
+    std::vector<std::pair<std::string, platform::RegValue>> values;
+    platform::RegEnumValues(where.root, where.subKey, values);
+    for (const auto& value : values) RecordRegValue(parent, value.first, {project::dont_log}, cmpID);
+    return RemoveRegistryKey(parent, false, cmpID);
 }
 
 bool TInstallActions::UnloadFont(std::string_view fileName, std::string_view fontName,

@@ -256,6 +256,9 @@ public:
     bool RemoveFolder(std::string_view folder, std::string_view cmpID);
     // A registry key, with its subkeys or only when it has none; the undo makes the key alone again.
     bool RemoveRegistryKey(std::string_view key, bool withSubkeys, std::string_view cmpID);
+    // A registry key with all its subkeys: each key's values are recorded before it goes, the deepest keys
+    // first, so that the undo makes every key again and writes its values back.
+    bool RemoveRegistryTree(std::string_view key, std::string_view cmpID);
     // A font resource.
     bool UnloadFont(std::string_view fileName, std::string_view fontName, std::string_view cmpID);
     // A COM server's registration; also a failed unregistration stays recorded, as it may have removed a

@@ -23,6 +23,8 @@ namespace tw::install {
 namespace LogSection {
 constexpr std::string_view Strings = "Strings";
 constexpr std::string_view InstallLanguage = "InstallLanguage";
+// name = "<1 system, 0 user>,<elements added>,'<value set>','<value before>'"; older logs end after the
+// elements, and then an uninstallation cannot give a whole value back: it leaves the variable alone.
 constexpr std::string_view EnvVars = "EnvVars";
 constexpr std::string_view InstalledFeature = "InstalledFeature";
 // The end record: the last section of a log that this engine wrote whole. Older readers pass over it.

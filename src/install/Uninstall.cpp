@@ -74,6 +74,18 @@ std::string WithoutElements(const std::string& value, const std::string& added) 
 
 } // namespace
 
+std::optional<std::string> RestoredValue(const TUninstallEnvVar& variable) {
+    const bool emptyBefore = variable.Recorded && variable.ValueBefore.empty();
+    if (!variable.AddPath.empty()) {
+        std::string kept = WithoutElements(variable.Value, variable.AddPath);
+        if (kept.empty() && !variable.Value.empty() && !emptyBefore) return std::nullopt;
+        return kept;
+    }
+    if (!variable.Recorded || variable.SetValue.empty() || variable.Value != variable.SetValue)
+        return std::nullopt;
+    return variable.ValueBefore;
+}
+
 std::string TUninstallRun::ProgressText(int number) const {
     if (number == 0) return {};
     const std::string reference = "[Uninstall.Strings." + std::to_string(number) + "]";
@@ -95,16 +107,11 @@ bool TUninstallRun::RunUninstallation() {
     const std::string silentSettings = system::ReadRegString(UninstallKey, "SilentSettings", "");
     const std::string maintenanceCopy = ProgramOf(system::ReadRegString(UninstallKey, "UninstallString", ""));
     // The key goes value by value through the action log, so a rollback writes it back.
-    std::vector<std::pair<std::string, platform::RegValue>> values;
-    const system::RegPath where = system::ParseRegPath(UninstallKey);
-    platform::RegEnumValues(where.root, where.subKey, values);
-    for (const auto& value : values)
-        Actions.RecordRegValue(UninstallKey, value.first, {project::dont_log}, "");
-    Actions.RemoveRegistryKey(UninstallKey, true, "");
+    Actions.RemoveRegistryTree(UninstallKey, "");
     const std::string log = InstallLog().LogFileName;
     system::FlushIniFile(log);
     DeleteRecorded(log);
-    if (IsMachinePath(silentSettings)) DeleteRecorded(silentSettings);
+    if (IsSafeLogPath(silentSettings)) DeleteRecorded(silentSettings);
     RemoveSelf(maintenanceCopy, folders);
     Host.ClearAborted();
     return true;
@@ -229,34 +236,40 @@ bool TUninstallRun::RemoveEnvironment() {
         TUninstallEnvVar& variable = (*Data.EnvVars)[i];
         if (variable.Removed) continue;
         variable.Removed = true;
-        TInstallEnvVar& action = Actions.AddAction<TInstallEnvVar>("");
-        action.Log = false;
-        action.Name = variable.Name;
-        action.SysVar = variable.SysVar;
-        action.OldValue = system::GetEnvVar(variable.Name, variable.SysVar);
-        const std::string value =
-            variable.AddPath.empty() ? "" : WithoutElements(variable.Value, variable.AddPath);
-        action.Value = value;
-        Actions.WriteAhead(action);
-        system::SetEnvVar(variable.Name, value, variable.SysVar);
-        if (system::IsWindowsNT())
-            platform::BroadcastMessage(platform::WM_WININICHANGE, 0, "Environment", 5000);
+        if (const std::optional<std::string> value = RestoredValue(variable))
+            SetRecorded(variable, *value);
         else
-            project::SetVariableBool(&Database, "Reboot", true);
+            system::ShowWarning("The installation log does not show how to give the environment variable \"" +
+                                variable.Name + "\" back. It is left as it is.");
         DeleteLogRecord(LogSection::EnvVars, variable.Name);
         Progress(20, variable.Name);
     }
     return true;
 }
 
+void TUninstallRun::SetRecorded(const TUninstallEnvVar& variable, const std::string& value) {
+    TInstallEnvVar& action = Actions.AddAction<TInstallEnvVar>("");
+    action.Log = false;
+    action.Name = variable.Name;
+    action.SysVar = variable.SysVar;
+    action.OldValue = system::GetEnvVar(variable.Name, variable.SysVar);
+    action.Value = value;
+    Actions.WriteAhead(action);
+    system::SetEnvVar(variable.Name, value, variable.SysVar);
+    if (system::IsWindowsNT())
+        platform::BroadcastMessage(platform::WM_WININICHANGE, 0, "Environment", 5000);
+    else
+        project::SetVariableBool(&Database, "Reboot", true);
+}
+
 std::vector<std::string> TUninstallRun::RemoveRemaining() {
     for (const std::string& file : SortedKeys(LogSection::CopyFiles))
-        if (IsMachinePath(file)) DeleteRecorded(file);
+        if (UsableLogPath(file)) DeleteRecorded(file);
     DeleteLogRecord(LogSection::CopyFiles, "");
     std::vector<std::string> left;
     const std::vector<std::string> folders = SortedKeys(LogSection::CreateDirs);
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
-        if (IsMachinePath(*folder) && platform::DirectoryExists(*folder) &&
+        if (UsableLogPath(*folder) && platform::DirectoryExists(*folder) &&
             !Actions.RemoveFolder(*folder, ""))
             left.push_back(*folder);
     DeleteLogRecord(LogSection::CreateDirs, "");
@@ -272,7 +285,7 @@ std::vector<std::string> TUninstallRun::RemoveRemaining() {
 // The maintenance copy goes from where the installation wrote it, then the created folders that are empty
 // after it; a running copy deletes itself once it has ended.
 void TUninstallRun::RemoveSelf(const std::string& exe, const std::vector<std::string>& folders) {
-    if (!IsMachinePath(exe)) return;
+    if (!IsSafeLogPath(exe)) return;
     if (project::GetVariableBool(&Database, "Reboot", false)) {
         system::DeleteAtRestart(exe);
         return;

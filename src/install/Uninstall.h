@@ -77,6 +77,8 @@ private:
     bool CountedBeforeRestart(const std::string& cmpID, const std::string& file);
     bool ComponentStillUsed(const TUninstallFeature& feature, const std::string& cmpID) const;
     bool RemoveEnvironment();
+    // Sets the variable to the value, recorded so that a rollback gives back what it held.
+    void SetRecorded(const TUninstallEnvVar& variable, const std::string& value);
     // The engine-level entries; answers the created folders that are not empty yet.
     std::vector<std::string> RemoveRemaining();
     void RemoveSelf(const std::string& exe, const std::vector<std::string>& folders);
@@ -86,11 +88,22 @@ private:
     std::optional<std::set<std::string, TextLess>> countedBefore_;
 };
 
-// Runs one program logged for uninstallation ("'cmd','args','folder',show,'msg',wait,check"); false only
-// when a plug-in vetoed it.
-bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID);
+// Runs one program logged for uninstallation ("'cmd','args','folder',show,'msg',wait,check") in the
+// section ("PreRunApp" or "RunApp"), when the project runs it at that stage too; false only when a plug-in
+// vetoed it.
+bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID,
+                     std::string_view section);
 
-// Whether a logged path names a place on the machine ("X:\..."); others are left alone.
-bool IsMachinePath(std::string_view path);
+// The value that gives an environment variable back, none when the log does not show it. Added elements
+// go, the others stay; a whole value goes back to the one before it, but only while the variable still
+// holds what the installation set. Emptied is only what the log shows was empty before the installation.
+std::optional<std::string> RestoredValue(const TUninstallEnvVar& variable);
+
+// Whether a logged path names a place on the machine ("X:\...") in its plain form: no "." or ".." part
+// (nor one that Windows would cut down to it), so it stays where it says, and wildcards only in its last
+// part, so a mask matches only in the folder it names. Other paths are left alone.
+bool IsSafeLogPath(std::string_view path);
+// IsSafeLogPath, with a warning for a path that is passed over.
+bool UsableLogPath(std::string_view path);
 
 } // namespace tw::install

@@ -2,6 +2,7 @@
 // the install action log (the file's backup, the value's old data), so the log's rollback restores what was
 // removed; Restore puts back what the action log does not know: the installation log's entries, folders,
 // keys, font and server registrations.
+#include <algorithm>
 #include <cctype>
 
 #include "install/InstallLog.h"
@@ -11,7 +12,9 @@
 #include "platform/MessageQueue.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/Wildcards.h"
 #include "platform/WinError.h"
+#include "project/ParseText.h"
 #include "project/TWMainDatabase.h"
 #include "project/Variables.h"
 #include "system/nvFileFind.h"
@@ -86,11 +89,130 @@ bool HasExtension(const std::string& path, std::string_view extension) {
     return dot != std::string::npos && SameText(std::string_view(path).substr(dot), extension);
 }
 
+// What the uninstallation passes over is told, so that a damaged or altered log does not go unnoticed.
+void WarnPassedOver(const std::string& text) {
+    system::ShowWarning(text + " It is left as it is.");
+}
+
+// The component of the project that the maintenance copy carries, with where its texts expand: the main
+// database's, and the packages' full ones (a run that changes features keeps only the selected components
+// in the main database, while it removes the others).
+struct TProjectComponent {
+    project::TtwComponent* component;
+    project::TtwContext context;
+};
+
+std::vector<TProjectComponent> ProjectComponents(const TUninstallRun& run, const std::string& cmpID) {
+    std::vector<TProjectComponent> found;
+    if (project::TtwComponent* component = run.Database.Components->FindByID(cmpID)) {
+        project::TtwPackage* package = run.Database.Packages->FindByFileName(component->Package);
+        found.push_back({component, package ? static_cast<project::TtwContext>(package) : &run.Database});
+    }
+    for (int i = 0; i < run.Database.Packages->Count(); ++i) {
+        project::TtwPackage& package = (*run.Database.Packages)[i];
+        if (!package.Components) continue;
+        if (project::TtwComponent* component = package.Components->FindByID(cmpID))
+            found.push_back({component, &package});
+    }
+    return found;
+}
+
+// Whether the project has the program among the component's programs of that stage: the logged command,
+// arguments and folder are what its item expands to.
+bool ProjectRunsProgram(const TUninstallRun& run, const std::string& cmpID, std::string_view section,
+                        const std::vector<std::string>& logged) {
+    const project::TtwWhenStart stage =
+        SameText(section, LogSection::PreRunApp) ? project::before_uninstall : project::after_uninstall;
+    for (const auto& [component, context] : ProjectComponents(run, cmpID))
+        for (int i = 0; i < component->RunApps->Count(); ++i) {
+            const project::TtwRunApp& app = (*component->RunApps)[i];
+            if (app.WhenStart != stage) continue;
+            const std::vector<std::string> expected =
+                SplitQuoted("'" + project::ParseText(context, app.CmdLine) + "','" +
+                                project::ParseText(context, app.Arg) + "','" +
+                                project::ParseText(context, app.WorkDir) + "'",
+                            ',');
+            if (expected.size() == 3 && SameText(expected[0], logged[0]) && expected[1] == logged[1] &&
+                SameText(expected[2], logged[2]))
+                return true;
+        }
+    return false;
+}
+
+// Whether the file is a destination of the item: the item's path as it stands (a run that installs has put
+// it below its component's folder) or below the component's folder, or for a mask a file of that name
+// pattern in the destination's folder.
+bool IsDestinationOf(const std::string& file, const project::TtwComponent& component,
+                     const project::TtwFile& item, project::TtwContext context) {
+    const std::string folder = system::AddBackslash(component.Dst.empty() ? "%InstallPath%" : component.Dst);
+    const std::string mask = system::ExtractFileName(project::ParseText(context, item.Src));
+    for (const std::string& dest :
+         {project::ParseText(context, item.Dst), project::ParseText(context, folder + item.Dst)}) {
+        if (!system::WildcardPresent(item.Src) && !system::WildcardPresent(dest)) {
+            if (SameText(dest, file)) return true;
+        } else if (SameText(system::ExtractFileDir(file), system::ExtractFileDir(dest)) &&
+                   platform::MatchesMask(system::ExtractFileName(file), mask)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether one of the component's files that the project registers as a server is installed as the file.
+bool ProjectInstallsServer(const TUninstallRun& run, const std::string& cmpID, const std::string& file) {
+    for (const auto& [component, context] : ProjectComponents(run, cmpID))
+        for (int i = 0; i < component->Files->Count(); ++i) {
+            const project::TtwFile& item = (*component->Files)[i];
+            if (item.Flags.Contains(project::reg_server) && IsDestinationOf(file, *component, item, context))
+                return true;
+        }
+    return false;
+}
+
+bool ProjectRegistersServer(const TUninstallRun& run, const std::string& cmpID, const std::string& file) {
+    if (ProjectInstallsServer(run, cmpID, file)) return true;
+    WarnPassedOver("The installation log names the server \"" + file +
+                   "\", which this product does not register.");
+    return false;
+}
+
+// The installation logs every file by its name: a mask comes from an older log and may take files only
+// from the product's own folder.
+bool MaskInProductFolder(const TUninstallRun& run, const std::string& path) {
+    if (!system::WildcardPresent(path)) return true;
+    const std::string folder =
+        system::AddBackslash(system::Dequote(project::ParseText(&run.Database, "%InstallPath%")));
+    if (IsSafeLogPath(folder) && StartsWithText(path, folder)) return true;
+    WarnPassedOver("The installation log names the mask \"" + path +
+                   "\", which is outside the product's folder \"" + folder + "\".");
+    return false;
+}
+
 } // namespace
 
-bool IsMachinePath(std::string_view path) {
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-           path[2] == '\\';
+bool IsSafeLogPath(std::string_view path) {
+    if (path.size() < 4 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
+        path[2] != '\\')
+        return false;
+    // Windows would resolve "." and "..", drop the dots and blanks that end a part, and take "/" for "\\";
+    // "<", ">" and '"' are wildcards to its search, and a colon names a stream.
+    if (path.find_first_of("/:<>\"|", 2) != std::string_view::npos) return false;
+    std::size_t start = 3;
+    while (true) {
+        const std::size_t end = std::min(path.find('\\', start), path.size());
+        const std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && (part.back() == '.' || part.back() == ' ')) return false;
+        if (end == path.size()) return true;
+        if (part.find_first_of("*?") != std::string_view::npos) return false; // a mask names one folder
+        start = end + 1;
+    }
+}
+
+bool UsableLogPath(std::string_view path) {
+    if (IsSafeLogPath(path)) return true;
+    WarnPassedOver("The installation log names \"" + std::string(path) +
+                   "\", which is no plain path on this computer.");
+    return false;
 }
 
 void TUninstallAction::RemoveLogEntry() const {
@@ -139,7 +261,9 @@ std::string TUninstallReg::LogKey() const {
 bool TUninstallFile::Remove(TUninstallRun& run) {
     if (run.Host.Aborted()) return false;
     const std::vector<TMatch> matches =
-        IsMachinePath(FileName) && !IsShared(run, FileName) ? MatchingFiles(FileName) : std::vector<TMatch>();
+        !IsShared(run, FileName) && UsableLogPath(FileName) && MaskInProductFolder(run, FileName)
+            ? MatchingFiles(FileName)
+            : std::vector<TMatch>();
     if (!matches.empty()) {
         const TMatch& first = matches.front();
         TItemBlock block(run.Host, {int32_t(ikFiles), FileName, first.size, first.time, first.attributes,
@@ -212,7 +336,7 @@ void TUninstallRegKey::Restore(TUninstallRun&) {
 
 bool TUninstallIni::Remove(TUninstallRun& run) {
     if (run.Host.Aborted()) return false;
-    if (IsMachinePath(IniFile) && platform::FileExists(IniFile)) {
+    if (UsableLogPath(IniFile) && platform::FileExists(IniFile)) {
         OldValue = system::ReadIniString(IniFile, Section, Param, "");
         TItemBlock block(run.Host, {int32_t(ikIni), IniFile, Section, Param, OldValue, kRemoveAction, CmpID});
         if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
@@ -236,7 +360,7 @@ void TUninstallIni::Restore(TUninstallRun&) {
 
 bool TUninstallShortcut::Remove(TUninstallRun& run) {
     if (run.Host.Aborted()) return false;
-    if (IsMachinePath(LinkFile)) {
+    if (UsableLogPath(LinkFile)) {
         for (std::string_view extension : {".lnk", ".pif"}) {
             const std::string link = WithExtension(LinkFile, extension);
             if (!platform::FileExists(link)) continue;
@@ -261,7 +385,7 @@ void TUninstallShortcut::Restore(TUninstallRun&) {
 bool TUninstallFolder::Remove(TUninstallRun& run) {
     run.Actions.FlushRemovals(); // the folder's files go first
     Uninstalled = true;
-    if (!IsMachinePath(Folder) || !run.Actions.RemoveFolder(Folder, CmpID))
+    if (!UsableLogPath(Folder) || !run.Actions.RemoveFolder(Folder, CmpID))
         WriteLogValue(LogSection::CreateDirs, Folder, ""); // the final clean-up tries again
     RemoveLogEntry();
     run.Progress(15, Folder);
@@ -297,6 +421,13 @@ void TUninstallFont::Restore(TUninstallRun&) {
 
 bool TUninstallServer::Remove(TUninstallRun& run) {
     if (IsShared(run, FileName)) return true;
+    // Unregistering runs code of the file: only a server of the product's own.
+    if (!UsableLogPath(FileName) || !ProjectRegistersServer(run, CmpID, FileName)) {
+        RemoveLogEntry();
+        Uninstalled = true;
+        run.Progress(0, "");
+        return true;
+    }
     TItemBlock block(run.Host, {int32_t(ikServers), FileName, kRemoveAction, CmpID});
     if (run.Host.BeforeProcessItem(block.Number()) != 0) return false;
     const bool ok = run.Actions.UnregisterServer(FileName, CmpID);
@@ -317,15 +448,21 @@ void TUninstallServer::Restore(TUninstallRun&) {
 
 bool TUninstallRunApp::Remove(TUninstallRun& run) {
     run.Host.StepProgress();
-    if (!RunUninstallApp(run, FileName, CmpID)) return false;
+    if (!RunUninstallApp(run, FileName, CmpID, Section)) return false;
     RemoveLogEntry();
     Uninstalled = true;
     return true;
 }
 
-bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID) {
+bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID,
+                     std::string_view section) {
     std::vector<std::string> fields = SplitQuoted(line, ',');
     fields.resize(7);
+    if (!ProjectRunsProgram(run, cmpID, section, fields)) {
+        WarnPassedOver("The installation log names the program \"" + fields[0] +
+                       "\", which this product does not run at its removal.");
+        return true;
+    }
     const std::string command = system::Dequote(fields[0]), arguments = fields[1], folder = fields[2];
     const std::string message = system::Dequote(fields[4]);
     const auto number = [&](int index) {

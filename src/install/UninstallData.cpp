@@ -361,6 +361,9 @@ void BuildUninstallData(TUninstallData& data, const std::string& logFile,
             SplitQuoted(system::ReadIniString(logFile, LogSection::EnvVars, name, ""), ',');
         variable.SysVar = !parts.empty() && std::atoi(parts[0].c_str()) != 0;
         variable.AddPath = parts.size() > 1 ? parts[1] : "";
+        variable.Recorded = parts.size() > 3;
+        variable.SetValue = variable.Recorded ? parts[2] : "";
+        variable.ValueBefore = variable.Recorded ? parts[3] : "";
         variable.Value = system::GetEnvVar(name, variable.SysVar);
     }
 }
@@ -392,6 +395,9 @@ void AddUnsavedRecords(TUninstallData& data, const std::string& logFile, project
         added.Value = variable.Value;
         added.SysVar = variable.SysVar;
         added.AddPath = variable.AddPath;
+        added.Recorded = variable.Recorded;
+        added.SetValue = variable.SetValue;
+        added.ValueBefore = variable.ValueBefore;
     }
 }
 

@@ -233,6 +233,10 @@ public:
     bool SysVar = false;
     std::string AddPath; // the path elements the installation added; empty when it set the whole value
     bool Removed = false;
+    // Not kept in the document: whether the log records the value the installation set and the one before
+    // it (older logs do not), and those values.
+    bool Recorded = false;
+    std::string SetValue, ValueBefore;
 };
 
 // Its entries have no element: they are not kept in the document.

@@ -18,10 +18,13 @@
 #include "platform/MessageQueue.h"
 #include "project/TWConditions.h"
 #include "project/Variables.h"
+#include "support/Snapshot.h"
 #include "support/TempMachine.h"
 #include "system/nvFileUtils.h"
 #include "system/nvIniFile.h"
 #include "system/nvRegIni.h"
+#include "system/nvShell.h"
+#include "system/nvStrUtils.h"
 
 namespace tw::engine {
 namespace {
@@ -160,37 +163,48 @@ TEST_F(InstallRunPieces, AResumedStageGoesOnAfterTheRecordedItem) {
     }
 }
 
-// A new installation over an earlier one whose log is still there: its shortcuts go with a backup, its
-// empty folders and its Uninstall keys are removed; everything else stays.
+// A new installation over an earlier one whose log is still there: its links on the Start Menu and the
+// Desktop go, its empty folders and the product's own Uninstall key are removed, all with records that the
+// rollback undoes; a link elsewhere, other products' keys and the Uninstall key itself stay.
 TEST_F(InstallRunPieces, OldReferencesAreClearedBeforeTheFiles) {
-    const std::string log = "C:\\App\\install.log";
-    test::WriteHostFile(machine.HostPath("Menu/Old.lnk"), "link");
-    test::WriteHostFile(machine.HostPath("Menu/Old.pif"), "pif");
-    test::WriteHostFile(machine.HostPath("App/Full/file.txt"), "kept");
+    const std::string menu = system::GetSpecialFolder(system::sfStartMenu);
+    const std::string desktop = system::GetSpecialFolder(system::sfCommonDesktop);
+    const std::string uninstall = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    for (const std::string& file :
+         {menu + "\\Old.lnk", menu + "\\Old.pif", desktop + "\\Old.lnk", std::string("C:\\Menu\\Old.lnk"),
+          std::string("C:\\App\\Full\\file.txt")}) {
+        system::ForceDirectories(system::ExtractFileDir(file));
+        system::WriteWholeFile(file, "kept");
+    }
     std::filesystem::create_directories(machine.HostPath("App/Empty/Deeper"));
-    const std::string uninstallKey = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Old";
-    system::WriteRegString(uninstallKey + "\\Sub", "x", "1");
+    system::WriteRegString(uninstall + "\\App\\Sub", "x", "1");
+    system::WriteRegString(uninstall + "\\App", "DisplayName", "App");
+    system::WriteRegString(uninstall + "\\Other", "x", "1");
     system::WriteRegString("HKLM\\Software\\Old", "x", "1");
     test::WriteHostFile(machine.HostPath("App/install.log"),
-                        "[Shortcuts]\r\nC:\\Menu\\Old.lnk=\r\n"
-                        "[CreateDirs]\r\nC:\\App\\Empty=\r\nC:\\App\\Empty\\Deeper=\r\nC:\\App\\Full=\r\n"
-                        "[CreateKeys]\r\n" +
-                            uninstallKey + "=\r\nHKLM\\Software\\Old=\r\n");
+                        "[Shortcuts]\r\n" + menu + "\\Old.lnk=\r\n" + desktop +
+                            "\\Old.lnk=\r\nC:\\Menu\\Old.lnk=\r\n" +
+                            "[CreateDirs]\r\nC:\\App\\Empty=\r\nC:\\App\\Empty\\Deeper=\r\nC:\\App\\Full=\r\n"
+                            "[CreateKeys]\r\n" +
+                            uninstall + "\\App=\r\n" + uninstall + "\\Other=\r\n" + uninstall +
+                            "=\r\nHKLM\\Software\\Old=\r\n");
     test::WriteHostFile(machine.HostPath("Setup/setup.exe"), "engine");
     state.ExeName = "C:\\Setup\\setup.exe";
     state.Database.LoadFromText("<tw2project><variables><var name='InstallPath' value='C:\\App'/>"
                                 "<var name='RemoveOldReferences' value='1'/></variables></tw2project>",
                                 "tw2project");
+    const std::string before = test::MachineSnapshot(machine.Folder());
     ASSERT_TRUE(RunInstallation(state));
-    EXPECT_FALSE(platform::FileExists("C:\\Menu\\Old.lnk"));
-    EXPECT_FALSE(platform::FileExists("C:\\Menu\\Old.pif"));
+    for (const std::string& link : {menu + "\\Old.lnk", menu + "\\Old.pif", desktop + "\\Old.lnk"})
+        EXPECT_FALSE(platform::FileExists(link)) << link;
+    EXPECT_TRUE(platform::FileExists("C:\\Menu\\Old.lnk"));
     EXPECT_FALSE(platform::DirectoryExists("C:\\App\\Empty"));
     EXPECT_TRUE(platform::FileExists("C:\\App\\Full\\file.txt"));
-    EXPECT_FALSE(system::RegKeyExists(uninstallKey));
-    EXPECT_TRUE(system::RegKeyExists("HKLM\\Software\\Old"));
+    EXPECT_FALSE(system::RegKeyExists(uninstall + "\\App"));
+    for (const std::string& key : {uninstall + "\\Other", std::string("HKLM\\Software\\Old")})
+        EXPECT_TRUE(system::RegKeyExists(key)) << key;
     state.Actions.Rollback();
-    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Menu/Old.lnk")), "link");
-    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Menu/Old.pif")), "pif");
+    EXPECT_EQ(test::SnapshotDifference(before, test::MachineSnapshot(machine.Folder())), "");
 }
 
 // A plug-in's suspension holds the file phase's worker at its next check until the plug-in resumes it.

@@ -368,7 +368,10 @@ TEST_F(InstallLogTest, TheActionsWriteTheirSectionsByteForByte) {
     path.Value = "C:\\App";
     path.AddPath = true;
     path.SysVar = true;
-    actions.AddAction<TInstallEnvVar>("").Name = "HOME";
+    path.OldValue = "C:\\Windows";
+    auto& home = actions.AddAction<TInstallEnvVar>("");
+    home.Name = "HOME";
+    home.Value = "C:\\Home";
     actions.LogInstalledFeature("Main");
     actions.WriteLog();
     system::FlushIniFiles();
@@ -384,7 +387,7 @@ TEST_F(InstallLogTest, TheActionsWriteTheirSectionsByteForByte) {
               "[core.Shortcuts]\r\nC:\\Menu\\App.lnk=\r\n\r\n"
               "[core.CreateDirs]\r\nC:\\App=\r\n\r\n"
               "[core.CreateKeys]\r\nHKLM\\Software\\App=\r\n\r\n"
-              "[EnvVars]\r\nPATH=1,C:\\App\r\nHOME=0,\r\n\r\n");
+              "[EnvVars]\r\nPATH=1,C:\\App,'C:\\App','C:\\Windows'\r\nHOME=0,,'C:\\Home',''\r\n\r\n");
 }
 
 // A repair writes the entries of the same items once more: the log it leaves is the one it found. In an

@@ -71,7 +71,7 @@ TEST_F(ItemCommandsTest, AppliedItemsRollBackToTheSameMachine) {
               "(installation)\n"
               "  Strings\n    AppID=Demo\n    AdminRights\n"
               "  CreateDirs\n    C:\\Program Files\\Demo\n"
-              "  EnvVars\n    DemoHome=0,\n"
+              "  EnvVars\n    DemoHome=0,,'C:\\Program Files\\Demo',''\n"
               "component core\n"
               "  CreateKeys\n    HKLM\\Software\\Demo\n    HKLM\\Software\\Demo\\Sub\n"
               "  AddReg\n    HKLM\\Software\\Demo\\Sub\\'Name'\n    HKLM\\Software\\Demo\\'Count'\n"

@@ -1,6 +1,7 @@
 // The uninstall document read from an installation log, and the removals it drives: which feature owns a
 // component, the order of the actions, shared components and shared files, and the rollback of removals.
 #include <algorithm>
+#include <optional>
 
 #include "InstallFixture.h"
 #include "install/Uninstall.h"
@@ -92,7 +93,7 @@ TEST_F(UninstallDataTest, TheDocumentFromTheLog) {
                             "[C.RunApp]\r\n'C:\\App\\clean.exe','','',1,'',1,0=\r\n\r\n"
                             "[C.SharedFiles]\r\nC:\\App\\a.txt=\r\n\r\n"
                             "[D.CopyFiles]\r\nC:\\App\\orphan.txt=\r\n\r\n"
-                            "[EnvVars]\r\nAPPHOME=0,\r\nPATH=1,C:\\App\r\n\r\n";
+                            "[EnvVars]\r\nAPPHOME=0,\r\nPATH=1,C:\\App,'C:\\App','C:\\Bin'\r\n\r\n";
     WriteLog(log);
     BuildUninstallData(data, kLog, database);
     EXPECT_EQ(Describe(),
@@ -109,6 +110,9 @@ TEST_F(UninstallDataTest, TheDocumentFromTheLog) {
     EXPECT_EQ((*data.EnvVars)[1].Name, "PATH");
     EXPECT_TRUE((*data.EnvVars)[1].SysVar);
     EXPECT_EQ((*data.EnvVars)[1].AddPath, "C:\\App");
+    EXPECT_TRUE((*data.EnvVars)[1].Recorded);
+    EXPECT_EQ((*data.EnvVars)[1].ValueBefore, "C:\\Bin");
+    EXPECT_FALSE((*data.EnvVars)[0].Recorded) << "an older log records only the added elements";
     EXPECT_EQ(CountUninstallActions(data), 13);
     EXPECT_EQ(CountFeatureActions(data, "F2"), 4);
     EXPECT_EQ(RecordedFeatures(data).at("F1"), (Lines{"B", "A"}));
@@ -129,6 +133,71 @@ TEST_F(UninstallDataTest, TheDocumentFromTheLog) {
     ASSERT_EQ(data.EnvVars->Count(), 1);
     EXPECT_EQ((*data.EnvVars)[0].Name, "PATH");
     EXPECT_EQ((*data.EnvVars)[0].AddPath, "C:\\App");
+    EXPECT_EQ((*data.EnvVars)[0].ValueBefore, "C:\\Bin");
+}
+
+// A path from a log is taken only in its plain form on a drive: nothing that Windows would resolve to
+// another place, and wildcards only in the name, so that a mask matches in the folder it names.
+TEST(LogPaths, OnlyPlainPathsOnADriveAreTaken) {
+    const struct {
+        const char* path;
+        bool taken;
+    } cases[] = {
+        {"C:\\Program Files\\App\\a.txt", true},
+        {"C:\\Program Files\\App\\*.t?t", true},
+        {"C:\\Program Files\\App\\\\a.txt", true}, // a doubled backslash leads nowhere else
+        {"C:\\Program Files\\App\\..\\a.txt", false},
+        {"C:\\..\\a.txt", false},
+        {"C:\\App\\.\\a.txt", false},
+        {"C:\\App\\... \\a.txt", false}, // Windows cuts trailing dots and blanks
+        {"C:\\App\\a.txt.", false},
+        {"C:\\App\\..\\*.*", false},
+        {"C:\\*\\a.txt", false},
+        {"C:\\App?\\*.*", false},
+        {"C:\\App\\<.txt", false},
+        {"C:\\App/../a.txt", false},
+        {"C:\\App\\a.txt:stream", false},
+        {"C:a.txt", false},
+        {"\\\\server\\share\\a.txt", false},
+        {"/tmp/a.txt", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSafeLogPath(c.path), c.taken) << c.path;
+}
+
+// What an uninstallation sets an environment variable to, from the log's record and the present value;
+// none leaves it alone.
+TEST(EnvironmentRemoval, AVariableGoesBackOnlyToWhatTheLogShows) {
+    const std::optional<std::string> none;
+    const struct {
+        const char* name;
+        std::string present, addPath;
+        bool recorded;
+        std::string set, before;
+        std::optional<std::string> result;
+    } cases[] = {
+        {"added elements go", "C:\\Bin;C:\\App;c:\\tools", "C:\\App", true, "C:\\App", "C:\\Bin",
+         "C:\\Bin;c:\\tools"},
+        {"an older log's added elements go", "C:\\Bin;C:\\App", "C:\\App", false, "", "", "C:\\Bin"},
+        {"a variable made of added elements only goes when it was empty", "C:\\App", "C:\\App", true,
+         "C:\\App", "", ""},
+        {"but not when the log does not show that", "C:\\App", "C:\\App", false, "", "", none},
+        {"nor when it held something else", "C:\\App", "C:\\App", true, "C:\\App", "C:\\Bin", none},
+        {"a whole value goes back to the one before", "C:\\App", "", true, "C:\\App", "C:\\Old", "C:\\Old"},
+        {"or goes when there was none", "C:\\App", "", true, "C:\\App", "", ""},
+        {"a value changed since stays", "C:\\Mine", "", true, "C:\\App", "", none},
+        {"a record of an empty value changes nothing", "C:\\Windows", "", true, "", "", none},
+        {"an older log's whole value stays", "C:\\App", "", false, "", "", none},
+    };
+    for (const auto& c : cases) {
+        TUninstallEnvVar variable;
+        variable.Value = c.present;
+        variable.AddPath = c.addPath;
+        variable.Recorded = c.recorded;
+        variable.SetValue = c.set;
+        variable.ValueBefore = c.before;
+        EXPECT_EQ(RestoredValue(variable), c.result) << c.name;
+    }
 }
 
 TEST_F(UninstallDataTest, WithoutInstalledFeaturesEveryComponentBelongsToNoFeatures) {
