@@ -2,6 +2,7 @@
 #include "engine/RegisterForMaintenance.h"
 
 #include "engine/RunState.h"
+#include "install/Uninstall.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
 #include "project/PredefinedVariables.h"
@@ -140,20 +141,14 @@ std::string UninstallKeyUnder(std::string_view root, std::string_view appID) {
     return std::string(root) + std::string(kUninstallRoot) + std::string(appID);
 }
 
-std::string SilentSettingsFile(const std::string& logFileName) {
-    const std::size_t dot = logFileName.find_last_of('.');
-    const std::size_t slash = logFileName.find_last_of('\\');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? logFileName.substr(0, dot) : logFileName) + ".sss";
-}
-
 void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir) {
     project::TtwMainDatabase& database = state.Database;
     std::string appID = GetVariable(&database, "AppID", "App");
     if (appID.empty()) appID = "App";
     TRegistration key(state, RegistrationKey(state, appID));
     state.UninstallKey = key.Key();
-    const std::string command = "\"" + uninstallDir + "Uninstall.exe\" \"" + state.LogFileName + "\"";
+    const std::string command =
+        "\"" + uninstallDir + install::kMaintenanceCopyName + "\" \"" + state.LogFileName + "\"";
     const TMaintenanceValue values[] = {
         {"DisplayName", "UninstallDisplayName", "%AppName%"},
         {"UninstallString", "", command},
@@ -176,7 +171,7 @@ void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir)
     for (const TMaintenanceValue& value : values) key.SetMaintenanceValue(value);
 
     FillSilentSettings(state);
-    const std::string path = SilentSettingsFile(state.LogFileName);
+    const std::string path = install::SilentSettingsFile(state.LogFileName);
     state.Actions.RecordFile(path, {project::dont_log}, "", true);
     state.SilentSettings.SaveToFile(path, project::TtwSilentSettings::RootElement);
     key.SetMaintenanceValue({"SilentSettings", "", path});

@@ -79,6 +79,8 @@ private:
     bool RemoveEnvironment();
     // The engine-level entries; answers the created folders that are not empty yet.
     std::vector<std::string> RemoveRemaining();
+    // The maintenance copy the installation wrote: its name in the uninstall folder.
+    std::string MaintenanceCopy();
     void RemoveSelf(const std::string& exe, const std::vector<std::string>& folders);
     void DeleteRecorded(const std::string& path);
 
@@ -89,6 +91,12 @@ private:
 // Runs one program logged for uninstallation ("'cmd','args','folder',show,'msg',wait,check"); false only
 // when a plug-in vetoed it.
 bool RunUninstallApp(TUninstallRun& run, const std::string& line, const std::string& cmpID);
+
+// The maintenance copy's file name in the uninstall folder (variable UninstallPath, by default the
+// installation folder).
+inline constexpr const char* kMaintenanceCopyName = "Uninstall.exe";
+// The silent settings file of an installation log: the log's name with the extension ".sss".
+std::string SilentSettingsFile(const std::string& logFileName);
 
 // Whether a logged path names a place on the machine ("X:\..."); others are left alone.
 bool IsMachinePath(std::string_view path);
