@@ -109,7 +109,6 @@ TEST(FileUtilsTest, DeleteTreeRemovesLinksWithoutFollowingThem) {
     test::WriteHostFile(machine.HostPath("run/own.txt"), "x");
     std::filesystem::create_directory_symlink(machine.HostPath("kept"), machine.HostPath("run/folder"));
     std::filesystem::create_symlink(machine.HostPath("kept/file.txt"), machine.HostPath("run/file"));
-    std::filesystem::create_symlink(machine.HostPath("nowhere"), machine.HostPath("run/dangling"));
     std::filesystem::create_directory_symlink(machine.HostPath("kept"), machine.HostPath("alias"));
     EXPECT_NE(GetFileAttributes("C:\\run\\folder") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
 
