@@ -9,6 +9,7 @@
 #include "package/DatabaseCipher.h"
 #include "package/MaintenanceCopy.h"
 #include "package/Packages.h"
+#include "package/SetupIdentity.h"
 #include "package/UnpackModule.h"
 #include "project/LanguageTables.h"
 #include "project/StartVariables.h"
@@ -52,6 +53,14 @@ TtwEngineServices DefaultEngineServices() {
     services.LocatePackageFile = [](const std::string& file, std::string& folder) {
         TtwRunState* state = CurrentRunState();
         return state && package::LocatePackageFile(state->PackageHost.Synced(), file, folder);
+    };
+    services.IsProductSetup = [](const std::string& file) {
+        TtwRunState* state = CurrentRunState();
+        if (!state) return false;
+        const std::string scratch =
+            state->TempFolder + system::MakeUniqueName(state->TempFolder, "", "", true) + "\\";
+        return package::IsSetupOfProduct(file, project::GetVariable(&state->Database, "AppID", "App"),
+                                         state->UnpackModulePath, scratch);
     };
     services.WriteMaintenanceCopy = [](const std::string& path) {
         TtwRunState* state = CurrentRunState();

@@ -25,6 +25,9 @@ struct TtwEngineServices {
     std::function<bool(project::TtwPackage& package)> LoadPackageDatabase;
     // The media prompt: true when `folder` + `file` exists, possibly after a plug-in named another folder.
     std::function<bool(const std::string& file, std::string& folder)> LocatePackageFile;
+    // Whether the file is a setup file of the running product (its project's AppID), the only program a
+    // maintenance run hands itself to.
+    std::function<bool(const std::string& file)> IsProductSetup;
     // Writes the maintenance copy of the setup file (the engine and the project, no payload) to the path.
     std::function<bool(const std::string& path)> WriteMaintenanceCopy;
     // The text of an enciphered database file ("maindb", "packagedb").

@@ -413,8 +413,8 @@ private:
     // "Uninstall.exe": the engine with the project and without the payload, so that removing the product
     // never needs the setup file.
     bool CopyMaintenanceCopy() {
-        const std::string copy = state_.TempFolder + "Uninstall.exe";
-        const std::string target = uninstallDir_ + "Uninstall.exe";
+        const std::string copy = state_.TempFolder + install::kMaintenanceCopyName;
+        const std::string target = uninstallDir_ + install::kMaintenanceCopyName;
         if (!state_.Services.WriteMaintenanceCopy(copy)) {
             install::ShowItemError("Cannot copy system file \"" + target + "\".");
             return false;

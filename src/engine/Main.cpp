@@ -6,11 +6,13 @@
 
 #include "engine/LogDigest.h"
 #include "engine/MainWnd.h"
+#include "engine/Resume.h"
 #include "engine/RunConfiguration.h"
 #include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "install/InstallLog.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Mutex.h"
 #include "platform/Paths.h"
@@ -107,8 +109,11 @@ public:
             system::ShowError("Can't create main window!");
             return false;
         }
+        // A resumed run writes the module again too: its folder held it across a restart. Whatever lies under
+        // the name goes first, so that a link put there is replaced, not written through.
         state_.UnpackModulePath = state_.TempFolder + "unpack.dll";
-        if (!state_.Resuming && !state_.Services.WriteUnpackModule(state_.UnpackModulePath)) {
+        platform::DeleteFile(state_.UnpackModulePath);
+        if (!state_.Services.WriteUnpackModule(state_.UnpackModulePath)) {
             DestroyMainWindow(state_);
             return false;
         }
@@ -343,8 +348,7 @@ private:
         state_.Evaluator.AnnounceFunctions();
         if (!DecideMode(state_)) return;
         if (Fresh() && (state_.RepairMode || state_.AddRemoveMode) && RunsFromInstalledCopy()) {
-            DelegateMaintenance(state_);
-            result_ = true;
+            result_ = DelegateMaintenance(state_);
             started_ = false;
             return;
         }
@@ -481,16 +485,20 @@ private:
     std::unique_ptr<platform::DynamicLibrary> sfc_;
 };
 
-// Entry steps 2 to 4: the run's temporary folder, fresh or taken over from a suspended run.
+// Entry steps 2 to 4: the run's temporary folder, fresh or taken over from a suspended run. A continuation
+// takes only a run folder of its own form in the Windows temporary folder that holds the identifier of its
+// command line; until its state has loaded the folder is not the run's, so a refused one is never deleted.
 bool SetUpTempFolder(TtwRunState& state) {
     std::string resume;
     if (SwitchValue(state.Arguments, "resume:*", resume)) {
         state.Resuming = true;
-        state.TempFolder = system::AddBackslash(resume);
-        if (!system::DirectoryExists(state.TempFolder) || !state.Services.LoadStateFiles(state.TempFolder)) {
+        SwitchValue(state.Arguments, "runid:*", state.RunID);
+        const std::string folder = CheckedResumeFolder(resume, state.RunID);
+        if (folder.empty() || !state.Services.LoadStateFiles(folder)) {
             system::ShowError("Cannot resume installation.");
             return false;
         }
+        state.TempFolder = folder;
     }
     std::string exeName;
     if (SwitchValue(state.Arguments, "exename:*", exeName)) state.ExeName = exeName;
@@ -502,19 +510,15 @@ bool SetUpTempFolder(TtwRunState& state) {
     return true;
 }
 
-// Whether the path lies directly in the Windows temporary folder, where a suspended run keeps its folder and
-// its engine copy.
-bool InWindowsTemp(std::string path) {
-    if (!path.empty() && path.back() == '\\') path.pop_back();
+// Whether the file lies directly in the Windows temporary folder, where a suspended run puts its engine copy.
+bool InWindowsTemp(const std::string& path) {
     return SameText(FolderOf(path), system::GetTempFolder());
 }
 
-// Entry step 6: what remains after the main procedure, however it ended. A resumed run removes its folder
-// and its program only where a suspension puts them, so a "/resume:" switch naming another folder, or given
-// to the setup file itself, deletes neither.
+// Entry step 6: what remains after the main procedure, however it ended. A resumed run removes its program
+// only where a suspension puts it, so a "/resume:" switch given to the setup file itself does not delete it.
 void ExitSteps(TtwRunState& state, bool result, bool resumed) {
-    if (!state.Suspended && !state.TempFolder.empty() && (!resumed || InWindowsTemp(state.TempFolder)))
-        system::DeleteTree(state.TempFolder, true);
+    if (!state.Suspended && !state.TempFolder.empty()) system::DeleteTree(state.TempFolder, true);
     const std::string program = platform::GetModuleFileName();
     if (resumed && !program.empty() && InWindowsTemp(program) && !SameText(program, state.ExeName)) {
         if (result && state.RebootAtExit)

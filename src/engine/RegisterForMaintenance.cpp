@@ -2,6 +2,7 @@
 #include "engine/RegisterForMaintenance.h"
 
 #include "engine/RunState.h"
+#include "install/Uninstall.h"
 #include "package/Password.h"
 #include "project/FeatureSelection.h"
 #include "project/ParseText.h"
@@ -141,20 +142,14 @@ std::string UninstallKeyUnder(std::string_view root, std::string_view appID) {
     return std::string(root) + std::string(kUninstallRoot) + std::string(appID);
 }
 
-std::string SilentSettingsFile(const std::string& logFileName) {
-    const std::size_t dot = logFileName.find_last_of('.');
-    const std::size_t slash = logFileName.find_last_of('\\');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? logFileName.substr(0, dot) : logFileName) + ".sss";
-}
-
 void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir) {
     project::TtwMainDatabase& database = state.Database;
     std::string appID = GetVariable(&database, "AppID", "App");
     if (appID.empty()) appID = "App";
     TRegistration key(state, RegistrationKey(state, appID));
     state.UninstallKey = key.Key();
-    const std::string command = "\"" + uninstallDir + "Uninstall.exe\" \"" + state.LogFileName + "\"";
+    const std::string command =
+        "\"" + uninstallDir + install::kMaintenanceCopyName + "\" \"" + state.LogFileName + "\"";
     const TMaintenanceValue values[] = {
         {"DisplayName", "UninstallDisplayName", "%AppName%"},
         {"UninstallString", "", command},
@@ -177,7 +172,7 @@ void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir)
     for (const TMaintenanceValue& value : values) key.SetMaintenanceValue(value);
 
     FillSilentSettings(state);
-    const std::string path = SilentSettingsFile(state.LogFileName);
+    const std::string path = install::SilentSettingsFile(state.LogFileName);
     state.Actions.RecordFile(path, {project::dont_log}, "", true);
     system::WriteFileAtomically(path,
                                 state.SilentSettings.SaveToText(project::TtwSilentSettings::RootElement));

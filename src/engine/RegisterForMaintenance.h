@@ -12,8 +12,6 @@ struct TtwRunState;
 
 // "\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\" under the root ("HKLM" or "HKCU") + the AppID.
 std::string UninstallKeyUnder(std::string_view root, std::string_view appID);
-// The silent settings file of an installation log: the log's name with the extension ".sss".
-std::string SilentSettingsFile(const std::string& logFileName);
 
 // Registers the product; `uninstallDir` (with a trailing backslash) holds the maintenance copy.
 void RegisterForMaintenance(TtwRunState& state, const std::string& uninstallDir);

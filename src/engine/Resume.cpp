@@ -2,6 +2,8 @@
 // services that plug them into the main sequence.
 #include "engine/Resume.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <random>
 #include <utility>
@@ -9,7 +11,9 @@
 
 #include "engine/RunState.h"
 #include "package/Password.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "project/Variables.h"
 #include "system/nvFileUtils.h"
 #include "system/nvRegIni.h"
@@ -72,6 +76,25 @@ private:
     project::TtwVariable* sourcePath_ = nullptr;
 };
 
+// A new run identifier: 128 bits from the system's random source, in hexadecimal.
+std::string NewRunID() {
+    std::random_device source;
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08X", unsigned(source()));
+        id += hex;
+    }
+    return id;
+}
+
+// Whether the name has the form the engine gives its run folders (MakeUniqueName without prefix).
+bool IsRunFolderName(std::string_view name) {
+    return name.size() == 8 && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'V') || (c >= 'a' && c <= 'v');
+           });
+}
+
 // The name of a new RunOnce value: "tw" and a random number, drawn again while the name is taken.
 std::string NewRunOnceName() {
     std::random_device seed;
@@ -88,8 +111,8 @@ std::string NewRunOnceName() {
 bool SaveStateFiles(TtwRunState& state) {
     const TStateView view(state.Database);
     for (const TStateFile& file : StateFiles(state))
-        if (!file.object.SaveToFile(state.TempFolder + file.name, file.root)) return false;
-    return true;
+        if (!system::WriteFileAtomically(state.TempFolder + file.name, file.object.SaveToText(file.root))) return false;
+    return system::WriteFileAtomically(state.TempFolder + kRunIDFileName, state.RunID);
 }
 
 bool LoadStateFiles(TtwRunState& state, const std::string& folder) {
@@ -103,7 +126,23 @@ bool LoadStateFiles(TtwRunState& state, const std::string& folder) {
     return true;
 }
 
+std::string CheckedResumeFolder(const std::string& switchValue, const std::string& runID) {
+    const std::string folder = system::RemoveBackslash(platform::GetFullPathName(switchValue));
+    const auto slash = folder.find_last_of('\\');
+    if (folder.empty() || slash == std::string::npos) return {};
+    const uint32_t attributes = platform::GetFileAttributes(folder);
+    const bool realFolder = attributes != platform::INVALID_FILE_ATTRIBUTES &&
+                            (attributes & platform::FILE_ATTRIBUTE_DIRECTORY) &&
+                            !(attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!realFolder || !SameText(folder.substr(0, slash + 1), system::GetTempFolder()) ||
+        !IsRunFolderName(std::string_view(folder).substr(slash + 1)))
+        return {};
+    const std::string stored = system::ReadWholeFile(folder + "\\" + kRunIDFileName);
+    return !runID.empty() && stored == runID ? folder + "\\" : std::string();
+}
+
 void SuspendForResume(TtwRunState& state, project::TtwInstallState stage, const std::string& stageData) {
+    state.RunID = NewRunID();
     state.Database.InstallState = stage;
     state.Database.InstallStateData = stageData;
     // A state that cannot be written shows when the continuation cannot read it.
@@ -112,11 +151,11 @@ void SuspendForResume(TtwRunState& state, project::TtwInstallState stage, const 
 }
 
 std::string ResumeCommandLine(const std::string& copy, const std::string& tempFolder,
-                              const std::string& exeName) {
+                              const std::string& exeName, const std::string& runID) {
     // No backslash before a closing quote: it would escape the quote.
     std::string folder = tempFolder;
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    return "\"" + copy + "\" /resume:\"" + folder + "\" /exename:\"" + exeName + "\"";
+    return "\"" + copy + "\" /resume:\"" + folder + "\" /exename:\"" + exeName + "\" /runid:" + runID;
 }
 
 bool RegisterResume(TtwRunState& state) {
@@ -128,7 +167,7 @@ bool RegisterResume(TtwRunState& state) {
         return false;
     }
     system::WriteRegString(kRunOnceKey, NewRunOnceName(),
-                           ResumeCommandLine(copy, state.TempFolder, state.ExeName));
+                           ResumeCommandLine(copy, state.TempFolder, state.ExeName, state.RunID));
     return true;
 }
 

@@ -149,7 +149,7 @@ bool DecideMode(TtwRunState& state) {
     return !state.Aborted;
 }
 
-void DelegateMaintenance(TtwRunState& state) {
+bool DelegateMaintenance(TtwRunState& state) {
     state.SetupMutex.reset();
     const std::string source = system::ReadRegString(state.UninstallKey, "InstallSourceFile", "");
     const auto slash = source.find_last_of('\\');
@@ -158,6 +158,12 @@ void DelegateMaintenance(TtwRunState& state) {
     if (!file.empty() && state.Services.LocatePackageFile && state.Services.LocatePackageFile(file, folder)) {
         platform::ShellExecuteInfo info;
         info.file = system::AddBackslash(folder) + file;
+        // The product's key may name any program: only this product's own setup file is started.
+        if (!state.Services.IsProductSetup || !state.Services.IsProductSetup(info.file)) {
+            system::ShowMessageBox("Error", "\"" + info.file + "\" is not a setup file of this product.",
+                                   platform::MB_OK | platform::MB_ICONHAND);
+            return false;
+        }
         info.parameters = state.RepairMode ? "-r" : "-c";
         // A silent maintenance run stays silent in the setup it is handed to.
         if (std::any_of(state.Arguments.begin(), state.Arguments.end(),
@@ -166,10 +172,11 @@ void DelegateMaintenance(TtwRunState& state) {
         info.show = 5; // SW_SHOW
         platform::ShellExecuteEx(info);
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        return;
+        return true;
     }
     system::ShowMessageBox("Error", "Cannot find install package " + folder + file,
                            platform::MB_OK | platform::MB_ICONHAND);
+    return false;
 }
 
 bool CheckRequirements(TtwRunState& state) {

@@ -14,7 +14,9 @@ bool ChooseLanguage(TtwRunState& state);
 void Preselect(TtwRunState& state);
 // Sets the mode flags; false when the run ends here.
 bool DecideMode(TtwRunState& state);
-void DelegateMaintenance(TtwRunState& state);
+// Hands a repair or add/remove run to the product's setup file; false, after an error box, when the product's
+// key names no setup file of this product.
+bool DelegateMaintenance(TtwRunState& state);
 bool CheckRequirements(TtwRunState& state);
 // The format with its first "%s" replaced by the argument (the engine's numbered messages).
 std::string FormatOne(std::string format, const std::string& argument);

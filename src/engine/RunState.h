@@ -68,6 +68,7 @@ struct TtwRunState {
     std::vector<std::string> Arguments; // the command line after the program name
     std::string ExeName;
     std::string TempFolder; // with trailing backslash
+    std::string RunID;      // a suspended run's random identifier, in its folder and on its RunOnce line
     std::string UnpackModulePath;
     bool MainWindow = false;
     bool Resuming = false;

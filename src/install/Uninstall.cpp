@@ -41,13 +41,6 @@ std::vector<TUninstallAction*> InRemoveOrder(TUninstallComponent& component) {
     return actions;
 }
 
-// The program of a command line: its first quoted part, or the text up to the first blank.
-std::string ProgramOf(const std::string& commandLine) {
-    if (!commandLine.empty() && commandLine[0] == '"')
-        return commandLine.substr(1, commandLine.find('"', 1) - 1);
-    return commandLine.substr(0, commandLine.find(' '));
-}
-
 // The elements of a path list without those listed in `added`.
 std::string WithoutElements(const std::string& value, const std::string& added) {
     const auto elements = [](const std::string& list) {
@@ -86,6 +79,13 @@ std::optional<std::string> RestoredValue(const TUninstallEnvVar& variable) {
     return variable.ValueBefore;
 }
 
+std::string SilentSettingsFile(const std::string& logFileName) {
+    const std::size_t dot = logFileName.find_last_of('.');
+    const std::size_t slash = logFileName.find_last_of('\\');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? logFileName.substr(0, dot) : logFileName) + ".sss";
+}
+
 std::string TUninstallRun::ProgressText(int number) const {
     if (number == 0) return {};
     const std::string reference = "[Uninstall.Strings." + std::to_string(number) + "]";
@@ -104,17 +104,23 @@ bool TUninstallRun::RunUninstallation() {
     if (!ok || Host.Aborted()) return false;
     if (!RemoveEnvironment() || Host.Aborted()) return false;
     const std::vector<std::string> folders = RemoveRemaining();
-    const std::string silentSettings = system::ReadRegString(UninstallKey, "SilentSettings", "");
-    const std::string maintenanceCopy = ProgramOf(system::ReadRegString(UninstallKey, "UninstallString", ""));
     // The key goes value by value through the action log, so a rollback writes it back.
     Actions.RemoveRegistryTree(UninstallKey, "");
     const std::string log = InstallLog().LogFileName;
     system::FlushIniFile(log);
     DeleteRecorded(log);
+    // The silent settings and the maintenance copy are the files this engine names for the product, never
+    // what the product's key says: the key may name any file.
+    const std::string silentSettings = SilentSettingsFile(log);
     if (IsSafeLogPath(silentSettings)) DeleteRecorded(silentSettings);
-    RemoveSelf(maintenanceCopy, folders);
+    RemoveSelf(MaintenanceCopy(), folders);
     Host.ClearAborted();
     return true;
+}
+
+std::string TUninstallRun::MaintenanceCopy() {
+    const std::string folder = project::GetVariable(&Database, "UninstallPath", "%InstallPath%");
+    return system::AddBackslash(system::Dequote(folder)) + kMaintenanceCopyName;
 }
 
 bool TUninstallRun::RemoveFeatures() {

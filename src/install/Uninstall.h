@@ -81,6 +81,8 @@ private:
     void SetRecorded(const TUninstallEnvVar& variable, const std::string& value);
     // The engine-level entries; answers the created folders that are not empty yet.
     std::vector<std::string> RemoveRemaining();
+    // The maintenance copy the installation wrote: its name in the uninstall folder.
+    std::string MaintenanceCopy();
     void RemoveSelf(const std::string& exe, const std::vector<std::string>& folders);
     void DeleteRecorded(const std::string& path);
 
@@ -105,5 +107,11 @@ std::optional<std::string> RestoredValue(const TUninstallEnvVar& variable);
 bool IsSafeLogPath(std::string_view path);
 // IsSafeLogPath, with a warning for a path that is passed over.
 bool UsableLogPath(std::string_view path);
+
+// The maintenance copy's file name in the uninstall folder (variable UninstallPath, by default the
+// installation folder).
+inline constexpr const char* kMaintenanceCopyName = "Uninstall.exe";
+// The silent settings file of an installation log: the log's name with the extension ".sss".
+std::string SilentSettingsFile(const std::string& logFileName);
 
 } // namespace tw::install

@@ -29,6 +29,8 @@ constexpr uint32_t FILE_ATTRIBUTE_VOLUME = 0x08;
 constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+// A symbolic link or junction: removing it removes the link, never what it points to.
+constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr uint32_t FILE_BEGIN = 0;

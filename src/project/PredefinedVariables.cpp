@@ -112,6 +112,9 @@ std::string ProductKey(std::string_view appID) {
     const std::string id(appID.empty() ? "App" : appID);
     const std::string machineKey = std::string("HKLM") + kUninstall + id;
     const std::string userKey = std::string("HKCU") + kUninstall + id;
+    // HKCU is the user's to write: a run with administrator rights does not let it stand in for a product
+    // registered for the whole machine.
+    if (system::IsAdmin() && system::RegKeyExists(machineKey)) return machineKey;
     for (const std::string& key : {machineKey, userKey})
         if (!Registry(key, "SilentSettings").empty()) return key;
     return system::RegKeyExists(machineKey) ? machineKey : userKey;

@@ -22,8 +22,9 @@ struct TtwMaintenanceFlags {
     bool AllowRepair = true;
 };
 
-// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): the first of the HKLM
-// key holding the value SilentSettings, the HKCU key holding it, the HKLM key, the HKCU key. The versions,
+// The product's key below Uninstall in registry notation ("HKLM\..." or "HKCU\..."): for a run with
+// administrator rights the HKLM key whenever it exists; otherwise the first of the HKLM key holding the value
+// SilentSettings, the HKCU key holding it, the HKLM key, the HKCU key. The versions,
 // the location, the silent settings and the maintenance of a product all come from this one key. An empty
 // AppID means "App".
 std::string ProductKey(std::string_view appID);

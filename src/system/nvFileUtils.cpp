@@ -174,15 +174,32 @@ void ForceDirectories(std::string_view path) {
     CreateDirectory(folder);
 }
 
+namespace {
+
+// A symbolic link or junction is removed itself; what it points to is never entered.
+bool DeleteLink(const std::string& path, uint32_t attributes) {
+    return (attributes & kDirectoryAttr) ? RemoveDirectory(path) : DeleteFileForced(path);
+}
+
+} // namespace
+
 bool DeleteTree(std::string_view folder, bool removeFolder) {
     if (!DirectoryExists(folder)) return false;
-    const std::string base = AddBackslash(folder);
+    const std::string bare = RemoveBackslash(folder);
+    const uint32_t attributes = GetFileAttributes(bare);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return removeFolder && DeleteLink(bare, attributes);
+    const std::string base = bare + "\\";
     bool allDeleted = true;
     TSearchRecEx rec;
     uint32_t result = FindFirstEx(base + "*.*", faAnyFile, 0, rec);
     for (; result == 0; result = FindNextEx(rec)) {
         if (rec.Name.starts_with('.') || (rec.Attr & FILE_ATTRIBUTE_VOLUME)) continue;
         const std::string path = base + rec.Name;
+        if (uint32_t(rec.Attr) & FILE_ATTRIBUTE_REPARSE_POINT) {
+            allDeleted = DeleteLink(path, uint32_t(rec.Attr)) && allDeleted;
+            continue;
+        }
         if (rec.Attr & kDirectoryAttr) {
             allDeleted = DeleteTree(path, removeFolder) && allDeleted;
             continue;
@@ -190,7 +207,6 @@ bool DeleteTree(std::string_view folder, bool removeFolder) {
         if (rec.Attr & FILE_ATTRIBUTE_READONLY) SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
         allDeleted = DeleteFileForced(path) && allDeleted;
     }
-    const std::string bare = RemoveBackslash(folder);
     const bool isDrive = bare.size() == 2 && bare[1] == ':';
     if (removeFolder && allDeleted && result == ERROR_NO_MORE_FILES && !isDrive)
         allDeleted = RemoveDirectory(bare);

@@ -44,7 +44,8 @@ bool WildcardPresent(std::string_view text);
 // Creates the folder and every missing parent; records nothing.
 void ForceDirectories(std::string_view path);
 // Deletes everything in the folder except names starting with "."; with `removeFolder` the emptied folder
-// (never a bare drive) goes too. True when every deletion succeeded.
+// (never a bare drive) goes too. True when every deletion succeeded. A symbolic link or junction, inside or
+// as the folder itself, is removed as a link: what it points to stays.
 bool DeleteTree(std::string_view folder, bool removeFolder);
 std::string GetWindowsFolder();
 std::string GetSystemFolder();

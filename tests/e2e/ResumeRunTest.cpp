@@ -143,6 +143,14 @@ protected:
         return test::RunProgram(test::TarnwickProgram(), arguments, Environment(on));
     }
     std::string Snapshot(const test::TempMachine& on) { return test::MachineSnapshot(on.Folder()); }
+    // The folder a suspended run keeps in the Windows temporary folder; empty when there is none or more.
+    fs::path RunFolder() {
+        const fs::path temp = platform::posix::CurrentMachine().HostPath(system::GetTempFolder());
+        std::vector<fs::path> folders;
+        for (const auto& entry : fs::directory_iterator(temp))
+            if (entry.is_directory()) folders.push_back(entry.path());
+        return folders.size() == 1 ? folders[0] : fs::path();
+    }
     // The setup, run silently while a program holds the installed file open.
     test::ProgramResult InstallWhileHeld() {
         fs::remove(Outside(machine, "recorder.log"));
@@ -250,27 +258,47 @@ TEST_F(ResumeRun, AFailureAfterTheRestartRollsBackTheWholeInstallation) {
     EXPECT_EQ(Snapshot(machine), before);
 }
 
-// A continuation whose state is gone or damaged says so, ends with 255 and still removes its engine copy.
+// A continuation whose state is gone or damaged says so, ends with 255, removes its engine copy and deletes
+// nothing else: a folder whose state does not load is not known to be the run's.
 TEST_F(ResumeRun, AContinuationWithoutItsStateEnds) {
     for (const bool deleted : {true, false}) {
         SCOPED_TRACE(deleted ? "the run's folder was deleted" : "the action log is damaged");
         PlaceOlderCopy(machine);
         ASSERT_EQ(InstallWhileHeld().exitCode, 0);
-        const fs::path temp = platform::posix::CurrentMachine().HostPath(system::GetTempFolder());
-        std::vector<fs::path> runFolders;
-        for (const auto& entry : fs::directory_iterator(temp))
-            if (entry.is_directory()) runFolders.push_back(entry.path());
-        ASSERT_EQ(runFolders.size(), 1u);
+        const fs::path runFolder = RunFolder();
+        ASSERT_FALSE(runFolder.empty());
         if (deleted)
-            fs::remove_all(runFolders[0]);
+            fs::remove_all(runFolder);
         else
-            test::WriteHostFile(runFolders[0] / "InstallActions", "<file></installactions>");
+            test::WriteHostFile(runFolder / "InstallActions", "<file></installactions>");
         const auto result = Reboot();
         EXPECT_NE(result.out.find("exit code 255"), std::string::npos) << result.out;
         EXPECT_EQ(platform::ReadMessageBoxTranscript().back().text, "Cannot resume installation.");
-        EXPECT_EQ(TempEntries(), Lines{});
+        EXPECT_EQ(TempEntries(), deleted ? Lines{} : Lines{runFolder.filename()});
         EXPECT_EQ(test::ReadHostFile(machine.HostPath("Setup/setup.exe")).empty(), false);
+        fs::remove_all(runFolder);
     }
+}
+
+// Links put into a suspended run's folder are removed with it as links: the folder and the file they point
+// to stay whole. The continuation writes its cabinet module again instead of using what the folder holds.
+TEST_F(ResumeRun, TheContinuationRemovesLinksInItsFolderWithoutFollowingThem) {
+    ASSERT_EQ(InstallWhileHeld().exitCode, 0);
+    const fs::path runFolder = RunFolder();
+    ASSERT_FALSE(runFolder.empty());
+    test::WriteHostFile(machine.HostPath("Data/inner/data.txt"), "data");
+    test::WriteHostFile(machine.HostPath("Data/file.txt"), "file");
+    fs::create_directory_symlink(machine.HostPath("Data"), runFolder / "folder");
+    fs::create_symlink(machine.HostPath("Data/file.txt"), runFolder / "file");
+    fs::remove(runFolder / "unpack.dll");
+    fs::create_symlink(machine.HostPath("Data/file.txt"), runFolder / "unpack.dll");
+
+    const auto result = Reboot();
+    EXPECT_NE(result.out.find("exit code 0"), std::string::npos) << result.out;
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Program Files/Demo/readme.txt")), "new text");
+    EXPECT_EQ(TempEntries(), Lines{});
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Data/inner/data.txt")), "data");
+    EXPECT_EQ(test::ReadHostFile(machine.HostPath("Data/file.txt")), "file");
 }
 
 // Windows ends the session while an application runs: the run refuses, suspends at that application and

@@ -40,6 +40,8 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 const std::string kRecorder = std::string(TW_BINARY_DIR) + "/plugins/recorder.dll";
+// The one file the stand-in check takes for a setup file of the product.
+const std::string kProductSetup = "C:\\Source\\setup.exe";
 
 // The presetup files of package 0: the project database, the languages, the package database with one
 // plug-in definition ("Recorder") and the recorder itself.
@@ -112,6 +114,7 @@ protected:
             return system::WriteWholeFile(path, "maintenance copy");
         };
         state.Services.ReadDatabaseFile = [](const std::string& path) { return system::ReadWholeFile(path); };
+        state.Services.IsProductSetup = [](const std::string& file) { return file == kProductSetup; };
         state.Services.LoadPackageDatabase = [](project::TtwPackage& package) {
             xml::TXMLTag root;
             root.LoadFromText(system::ReadWholeFile(package.TempPath + "packagedb"));
@@ -445,8 +448,18 @@ TEST_F(EngineRun, AMaintenanceRunFromTheInstalledCopyIsHandedToTheOriginalSetup)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(test::ReadHostFile(machine.HostPath("Source/started")), "-c -s\n");
 
+    // Another program named as the source is not started.
+    fs::remove(machine.HostPath("Source/started"));
+    fs::copy_file(machine.HostPath("Source/setup.exe"), machine.HostPath("Source/other.exe"));
+    system::WriteRegString(key, "InstallSourceFile", "C:\\Source\\other.exe");
+    EXPECT_EQ(Run({"-r"}), 255);
+    EXPECT_EQ(LastBox(), "Error: \"C:\\Source\\other.exe\" is not a setup file of this product.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(machine.HostPath("Source/started")));
+
+    system::WriteRegString(key, "InstallSourceFile", "C:\\Source\\setup.exe");
     fs::remove(machine.HostPath("Source/setup.exe"));
-    EXPECT_EQ(Run({"-r"}), 0);
+    EXPECT_EQ(Run({"-r"}), 255);
     EXPECT_EQ(LastBox(), "Error: Cannot find install package C:\\Source\\setup.exe");
 }
 
@@ -463,7 +476,7 @@ TEST_F(EngineRun, AProductRegisteredWithoutSilentSettingsIsMaintainedThroughItsK
     system::WriteRegString(key, "UninstallString",
                            "\"C:\\Setup\\setup.exe\" \"C:\\Apps\\Demo\\install.log\"");
     system::WriteRegString(key, "InstallSourceFile", "C:\\Source\\setup.exe");
-    EXPECT_EQ(Run({"-r"}), 0);
+    EXPECT_EQ(Run({"-r"}), 255);
     EXPECT_EQ(Events(), Join(kStart, {"Recorder 17 EV_GETPACKAGE s:\"setup.exe\" s:\"C:\\Source\\\"",
                                       "Recorder 21 EV_ABORTINSTALL", "Recorder 2 EV_UNLOAD"}))
         << "the setup file is looked for, and nothing repaired here";
@@ -471,7 +484,7 @@ TEST_F(EngineRun, AProductRegisteredWithoutSilentSettingsIsMaintainedThroughItsK
 }
 
 // A product registered already is registered again in the key it was found in, never in a second one; a
-// new product goes to HKLM.
+// new product goes to HKLM. An administrator's run takes the user's key only for a product without HKLM's.
 TEST_F(EngineRun, ARegistrationReplacesTheProductsOwnKey) {
     enum Registered { kMissing, kPlain, kWithSilentSettings };
     const std::string key = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo";
@@ -482,7 +495,8 @@ TEST_F(EngineRun, ARegistrationReplacesTheProductsOwnKey) {
     } cases[] = {
         {"a new product", kMissing, kMissing, "HKLM"},
         {"registered for the user", kMissing, kPlain, "HKCU"},
-        {"HKCU with silent settings, HKLM without", kPlain, kWithSilentSettings, "HKCU"},
+        {"HKCU with silent settings, HKLM without: an administrator keeps to HKLM", kPlain,
+         kWithSilentSettings, "HKLM"},
         {"HKLM without silent settings", kPlain, kMissing, "HKLM"},
         {"HKLM with silent settings, HKCU without", kWithSilentSettings, kPlain, "HKLM"},
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "engine/InstallRun.h"
 #include "engine/Main.h"
@@ -68,6 +69,15 @@ TEST_F(Resume, TheStateRoundTripsWithoutThePassword) {
     }
     for (const char* name : kStateFileNames)
         EXPECT_EQ(StateFile(name).find("secret"), std::string::npos) << name;
+    const std::string runID = StateFile(kRunIDFileName);
+    EXPECT_EQ(runID.size(), 32u);
+    EXPECT_EQ(runID.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    // Each file was written whole under its own name: no temporary file is left beside them.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(platform::posix::CurrentMachine().HostPath(kRunFolder)))
+        if (entry.is_regular_file()) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"InstallActions", "MainDB", "RemoveFeatList", "RunID",
+                                            "UninstallData"}));
 
     TtwRunState resumed;
     ASSERT_TRUE(LoadStateFiles(resumed, kRunFolder));
@@ -120,6 +130,7 @@ TEST_F(Resume, AMissingOrDamagedStateFileIsNotLoaded) {
 TEST_F(Resume, TheContinuationIsRegisteredToRunOnce) {
     TtwRunState state;
     FillRun(state);
+    state.RunID = "0123456789ABCDEF0123456789ABCDEF";
     system::WriteWholeFile(kRunFolder + "Resume.exe", "engine part");
     ASSERT_TRUE(RegisterResume(state));
     ASSERT_TRUE(RegisterResume(state));
@@ -136,9 +147,10 @@ TEST_F(Resume, TheContinuationIsRegisteredToRunOnce) {
         EXPECT_EQ(value.type, platform::REG_SZ);
         const std::string command = system::ReadRegString(kRunOnce, name, "");
         const std::string copy = command.substr(1, command.find('"', 1) - 1);
-        EXPECT_EQ(command, ResumeCommandLine(copy, kRunFolder, "C:\\Setup\\setup.exe"));
+        EXPECT_EQ(command, ResumeCommandLine(copy, kRunFolder, "C:\\Setup\\setup.exe", state.RunID));
         EXPECT_EQ(command.substr(copy.size() + 2),
-                  " /resume:\"C:\\Temp\\run\" /exename:\"C:\\Setup\\setup.exe\"");
+                  " /resume:\"C:\\Temp\\run\" /exename:\"C:\\Setup\\setup.exe\" "
+                  "/runid:0123456789ABCDEF0123456789ABCDEF");
         EXPECT_TRUE(SameText(system::ExtractFileDir(copy) + "\\", system::GetTempFolder()));
         EXPECT_EQ(system::ReadWholeFile(copy), "engine part");
     }
@@ -186,31 +198,69 @@ TEST_F(Resume, OnlyAContinuationBeforeItsFilesNeedsThePassword) {
     }
 }
 
-// A continuation without a usable state ends with the message and exit code 255; it deletes its folder
-// only where a suspended run keeps one.
+// Only a real folder of the engine's own form directly in the Windows temporary folder, holding the run
+// identifier of the command line, is taken for a suspended run's folder.
+TEST_F(Resume, OnlyARunFolderWithItsIdentifierIsTakenForAContinuation) {
+    const std::string temp = system::GetTempFolder();
+    const std::string run = temp + "0AB3CDEF";
+    const std::string id = "00112233445566778899AABBCCDDEEFF";
+    for (const std::string& folder : {run, temp + "Other", std::string("C:\\Elsewhere\\0AB3CDEF")}) {
+        system::ForceDirectories(folder);
+        system::WriteWholeFile(folder + "\\" + kRunIDFileName, id);
+    }
+    fs::create_directory_symlink(platform::posix::CurrentMachine().HostPath("C:\\Elsewhere\\0AB3CDEF"),
+                                 platform::posix::CurrentMachine().HostPath(temp + "1AB3CDEF"));
+    const struct {
+        std::string value, runID, expected;
+    } cases[] = {
+        {run, id, run + "\\"},
+        {run + "\\", id, run + "\\"},
+        {temp + "x\\..\\0ab3cdef", id, run + "\\"},
+        {run + "\\..", id, ""},
+        {temp + "..", id, ""},
+        {run + "\\.", "", ""},
+        {run, "00112233445566778899AABBCCDDEEF0", ""},
+        {temp + "Other", id, ""},
+        {"C:\\Elsewhere\\0AB3CDEF", id, ""},
+        {temp + "1AB3CDEF", id, ""},
+        {temp + "2AB3CDEF", id, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value + " /runid:" + c.runID);
+        EXPECT_TRUE(SameText(CheckedResumeFolder(c.value, c.runID), c.expected));
+    }
+}
+
+// A continuation that is refused, or whose state does not load, ends with the message and exit code 255 and
+// deletes nothing: until its state has loaded the folder is not known to be the run's.
 TEST_F(Resume, AContinuationWithoutItsStateEnds) {
     const std::string temp = system::GetTempFolder();
+    const std::string id = "00112233445566778899AABBCCDDEEFF";
     const struct {
         const char* name;
         std::string folder;
-        bool stays;
+        std::string runID;
     } cases[] = {
-        {"a damaged state", temp + "run", false},
-        {"a folder that is not a run's", "C:\\Program Files\\Demo", true},
-        {"a deleted folder", temp + "gone", false},
+        {"a damaged state", temp + "0AB3CDEF", id},
+        {"another identifier", temp + "0AB3CDEF", "FFEEDDCCBBAA99887766554433221100"},
+        {"a folder that is not a run's", "C:\\Program Files\\Demo", id},
+        {"the parent of the temporary folder", temp + "..", id},
     };
+    system::ForceDirectories(temp + "0AB3CDEF");
+    system::WriteWholeFile(temp + "0AB3CDEF\\" + kRunIDFileName, id);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) != "a deleted folder") {
-            system::ForceDirectories(c.folder);
-            system::WriteWholeFile(c.folder + "\\MainDB", "<tw2project");
-            system::WriteWholeFile(c.folder + "\\keep.txt", "keep");
-        }
-        EXPECT_EQ(EngineEntry({"/resume:\"" + c.folder + "\"", "/exename:C:\\Setup\\setup.exe"}), 255);
+        system::ForceDirectories(c.folder);
+        system::WriteWholeFile(c.folder + "\\MainDB", "<tw2project");
+        system::WriteWholeFile(c.folder + "\\keep.txt", "keep");
+        EXPECT_EQ(EngineEntry(
+                      {"/resume:\"" + c.folder + "\"", "/exename:C:\\Setup\\setup.exe", "/runid:" + c.runID}),
+                  255);
         const auto boxes = platform::ReadMessageBoxTranscript();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().text, "Cannot resume installation.");
-        EXPECT_EQ(platform::FileExists(c.folder + "\\keep.txt"), c.stays);
+        EXPECT_TRUE(platform::FileExists(c.folder + "\\keep.txt"));
+        EXPECT_TRUE(platform::FileExists(c.folder + "\\MainDB"));
     }
 }
 

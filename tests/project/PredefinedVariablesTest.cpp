@@ -9,6 +9,7 @@
 #include "project/PredefinedVariables.h"
 #include "script/ScriptFixture.h"
 #include "support/TempMachine.h"
+#include "system/MachineHelpers.h"
 #include "system/nvRegIni.h"
 
 namespace tw::project {
@@ -169,8 +170,8 @@ TEST_F(Predefined, VersionsAndSilentSettingsComeFromTheSameKey) {
     Load("<var name=\"AppID\" value=\"Demo\"/><var name=\"AppVersion\" value=\"2.0\"/>");
     Define();
     EXPECT_EQ(Var("AppInstalled"), "1");
-    EXPECT_EQ(Var("InstalledAppVersion"), "2.0") << "HKLM holds no silent settings, HKCU does";
-    EXPECT_EQ(Var("InstallMode"), "2");
+    EXPECT_EQ(Var("InstalledAppVersion"), "1.0") << "an administrator's run keeps to the HKLM key";
+    EXPECT_EQ(Var("InstallMode"), "0");
 
     Install("HKLM", "1.0", true);
     database.ResetAll();
@@ -203,8 +204,9 @@ void Register(const std::string& root, Registered what) {
         system::WriteRegString(key, "SilentSettings", "C:\\Apps\\Demo\\install.sss");
 }
 
-// The product's key is the first of: HKLM holding SilentSettings, HKCU holding it, HKLM, HKCU. Whether the
-// product counts as installed asks for either key; everything else about it comes from that one key.
+// The product's key, for an administrator's run, is HKLM's when it exists; else the first of: HKLM holding
+// SilentSettings, HKCU holding it, HKLM, HKCU. Whether the product counts as installed asks for either key;
+// everything else about it comes from that one key.
 TEST_F(Predefined, TheProductsKeyDecidesTheInstalledState) {
     using R = Registered;
     struct Given {
@@ -236,9 +238,9 @@ TEST_F(Predefined, TheProductsKeyDecidesTheInstalledState) {
         {"HKLM with silent settings, HKCU without",
          {R::WithSilentSettings, R::Plain, "1.0", {"/r", "/c"}},
          {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "2", "1"}},
-        {"HKCU with silent settings, HKLM without",
+        {"HKCU with silent settings, HKLM without: an administrator's run keeps to HKLM",
          {R::Plain, R::WithSilentSettings, "2.0", {"/r"}},
-         {"HKCU", "1", "2.0", kUserFolder, kUserFolder, "2", "2"}},
+         {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "0", "0"}},
         {"neither with silent settings: HKLM's, an older version",
          {R::Plain, R::Plain, "2.0", {"/c"}},
          {"HKLM", "1", "1.0", kMachineFolder, kMachineFolder, "0", "0"}},
@@ -273,6 +275,20 @@ TEST_F(Predefined, TheProductsKeyDecidesTheInstalledState) {
         for (const auto& e : expected) EXPECT_EQ(Var(e.name), e.value) << e.name;
         database.ResetAll();
     }
+}
+
+// Without administrator rights the user's own registration with silent settings comes before a machine-wide
+// key without them, and the versions come from it too.
+TEST_F(Predefined, ARunWithoutAdministratorRightsPrefersTheUsersSilentSettings) {
+    test::TempMachine fresh;
+    test::Reconfigure(fresh, [](auto& config) { config.admin = false; });
+    Register("HKLM", Registered::Plain);
+    Register("HKCU", Registered::WithSilentSettings);
+    EXPECT_EQ(ProductKey("Demo"), "HKCU" + kProductKey);
+    Load("<var name=\"AppID\" value=\"Demo\"/><var name=\"AppVersion\" value=\"2.0\"/>");
+    Define();
+    EXPECT_EQ(Var("InstalledAppVersion"), "2.0");
+    EXPECT_EQ(Var("InstallMode"), "2");
 }
 
 TEST_F(Predefined, TheMachinesLocalesDecideLanguagesAndCharsets) {

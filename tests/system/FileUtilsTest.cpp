@@ -102,6 +102,25 @@ TEST(FileUtilsTest, ForceDirectoriesAndDeleteTree) {
     EXPECT_FALSE(DeleteTree("C:\\missing", true));
 }
 
+// Links met in a tree, or the tree's folder as a link, are removed as links; what they point to stays whole.
+TEST(FileUtilsTest, DeleteTreeRemovesLinksWithoutFollowingThem) {
+    test::TempMachine machine;
+    test::WriteHostFile(machine.HostPath("kept/inner/data.txt"), "x");
+    test::WriteHostFile(machine.HostPath("kept/file.txt"), "x");
+    test::WriteHostFile(machine.HostPath("run/own.txt"), "x");
+    std::filesystem::create_directory_symlink(machine.HostPath("kept"), machine.HostPath("run/folder"));
+    std::filesystem::create_symlink(machine.HostPath("kept/file.txt"), machine.HostPath("run/file"));
+    std::filesystem::create_directory_symlink(machine.HostPath("kept"), machine.HostPath("alias"));
+    EXPECT_NE(GetFileAttributes("C:\\run\\folder") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+
+    EXPECT_TRUE(DeleteTree("C:\\run", true));
+    EXPECT_TRUE(DeleteTree("C:\\alias\\", true));
+    EXPECT_FALSE(std::filesystem::exists(machine.HostPath("run")));
+    EXPECT_FALSE(std::filesystem::is_symlink(machine.HostPath("alias")));
+    EXPECT_TRUE(FileExists("C:\\kept\\inner\\data.txt"));
+    EXPECT_TRUE(FileExists("C:\\kept\\file.txt"));
+}
+
 TEST(FileUtilsTest, CopyFileBlocksReportsEachBlockAndTransformsIt) {
     test::TempMachine machine;
     const std::string data(kCopyBlockSize * 2 + 7, 'a');

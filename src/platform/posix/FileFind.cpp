@@ -27,7 +27,7 @@ bool MatchesName(const std::string& name, std::string_view mask) {
 bool Describe(const std::string& folder, const std::string& name, FindData& data) {
     const std::string host = folder + "/" + name;
     struct stat info;
-    if (stat(host.c_str(), &info) != 0) return false;
+    if (stat(host.c_str(), &info) != 0 && lstat(host.c_str(), &info) != 0) return false; // a dangling link
     data.attributes = posix::ReadAttributes(host);
     data.creationTime = posix::ToFileTime(info.st_ctim);
     data.lastAccessTime = posix::ToFileTime(info.st_atim);

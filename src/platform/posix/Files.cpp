@@ -204,7 +204,12 @@ bool CreateDirectory(std::string_view path) {
 bool RemoveDirectory(std::string_view path) {
     const std::string host = HostPathOf(path);
     if (host.empty()) return false;
-    if (rmdir(host.c_str()) != 0) return FailFromErrno(errno == ENOTDIR ? ENOENT : errno);
+    // A link to a folder goes as a junction does: the link is removed, the folder it points to stays.
+    struct stat info;
+    const bool folderLink = lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+                            stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (folderLink ? unlink(host.c_str()) != 0 : rmdir(host.c_str()) != 0)
+        return FailFromErrno(errno == ENOTDIR ? ENOENT : errno);
     posix::NoteChanged(host);
     return true;
 }

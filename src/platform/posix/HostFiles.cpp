@@ -102,6 +102,11 @@ bool FailFromErrno(int error) {
 
 uint32_t ReadAttributes(const std::string& host) {
     struct stat info;
+    // A symbolic link on the host stands for a reparse point: a link to a folder is a folder.
+    if (lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        const bool folder = stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
+    }
     if (stat(host.c_str(), &info) != 0) {
         FailFromErrno(errno);
         return INVALID_FILE_ATTRIBUTES;
