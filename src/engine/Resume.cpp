@@ -111,7 +111,8 @@ std::string NewRunOnceName() {
 bool SaveStateFiles(TtwRunState& state) {
     const TStateView view(state.Database);
     for (const TStateFile& file : StateFiles(state))
-        if (!system::WriteFileAtomically(state.TempFolder + file.name, file.object.SaveToText(file.root))) return false;
+        if (!system::WriteFileAtomically(state.TempFolder + file.name, file.object.SaveToText(file.root)))
+            return false;
     return system::WriteFileAtomically(state.TempFolder + kRunIDFileName, state.RunID);
 }
 

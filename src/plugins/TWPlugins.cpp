@@ -1,6 +1,7 @@
 // Loading the plug-ins of a package, unloading them, and dispatching messages to them.
 #include "plugins/TWPlugins.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -57,6 +58,20 @@ std::vector<std::string> LibrariesIn(const std::string& folder) {
     return files;
 }
 
+// The libraries that the definition lists in its folder: bare file names only, so that a list cannot lead
+// out of the folder.
+std::vector<std::string> ListedLibraries(const std::string& folder, const std::string& list) {
+    std::vector<std::string> files;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(';', at), list.size());
+        const std::string name = list.substr(at, end - at);
+        if (!name.empty() && name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..")
+            files.push_back(folder + name);
+        at = end + 1;
+    }
+    return files;
+}
+
 } // namespace
 
 std::string TPlugin::Name() const {
@@ -84,7 +99,10 @@ bool TPluginList::LoadPackagePlugins(project::TtwPackage& package) {
             served = LoadPlugin(package, definition.DebugDll);
         } else {
             const std::string folder = package.TempPath + "plugins\\" + std::to_string(i) + "\\";
-            for (const std::string& file : LibrariesIn(folder))
+            const std::vector<std::string> files = definition.Libraries.empty()
+                                                       ? LibrariesIn(folder)
+                                                       : ListedLibraries(folder, definition.Libraries);
+            for (const std::string& file : files)
                 if ((served = LoadPlugin(package, file))) break;
         }
         if (!served) {

@@ -29,7 +29,8 @@ const TXMLClass& TtwParamGroup::StaticClass() {
 const TXMLClass& TtwPlugin::StaticClass() {
     static const TXMLClass info = MakeXMLClass<TtwPlugin, TtwConditionObject>(
         "TtwPlugin", {Prop("ID", &TtwPlugin::ID), Prop("DebugDll", &TtwPlugin::DebugDll),
-                      Prop("Config", &TtwPlugin::Config), Prop("CustomConfig", &TtwPlugin::CustomConfig)});
+                      Prop("Libraries", &TtwPlugin::Libraries), Prop("Config", &TtwPlugin::Config),
+                      Prop("CustomConfig", &TtwPlugin::CustomConfig)});
     return info;
 }
 

@@ -60,6 +60,9 @@ public:
 
     std::string ID;
     std::string DebugDll;
+    // The libraries the packager put in the plug-in's folder, separated by ";": the only ones tried.
+    // Empty in a package of an older packager, whose folder is searched for "*.dll".
+    std::string Libraries;
     std::unique_ptr<TtwPluginSimpleConfig> Config;
     std::unique_ptr<xml::TXMLTag> CustomConfig; // the whole "customconfig" element
 };

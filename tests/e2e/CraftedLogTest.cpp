@@ -36,12 +36,12 @@ protected:
         system::WriteRegString(kUninstallKey + "Other", "DisplayName", "Other");
     }
 
-    // Installs the product and takes away the digest of its log, if its key has one: the log is then
-    // taken as it stands, as for a product installed before digests were kept.
+    // Installs the product as an engine from before the log's digest left it: the log is then taken as it
+    // stands.
     void InstallWithoutDigest() {
         const test::ProgramResult installed = Install();
         ASSERT_EQ(installed.exitCode, 0) << installed.err;
-        system::RegDeleteValue(kUninstallKey + "Demo", "InstallLogDigest");
+        AsAnOlderEngineLeftIt("Demo", machine.HostPath(kDemoLog));
     }
 
     // Uninstalls the product.

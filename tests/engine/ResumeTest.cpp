@@ -8,6 +8,7 @@
 #include "engine/InstallRun.h"
 #include "engine/Main.h"
 #include "engine/Resume.h"
+#include "engine/RunJournal.h"
 #include "engine/RunState.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
@@ -195,6 +196,8 @@ TEST_F(Resume, OnlyAContinuationBeforeItsFilesNeedsThePassword) {
         if (!c.installs) {
             EXPECT_EQ(boxes.back().text, "Incorrect password has been specified!");
         }
+        // The run ends with its journal, as the engine ends it, so that the next case is a run of its own.
+        EndRunJournal(state);
     }
 }
 

@@ -140,6 +140,27 @@ TEST_F(PluginList, ADebugLibraryIsTheOnlyOneTried) {
     EXPECT_EQ(list[0].LibraryFile, "C:\\Pkg\\plugins\\5\\Wizard.dll");
 }
 
+// The library that marks its loading is built for the emulated machine.
+#ifdef TW_TEST_LOADMARK
+// A definition that lists its libraries is served by those files alone: a library planted beside them, or
+// one that an entry of the list would reach outside the folder, is never loaded. A package of an older
+// packager, without the list, has its folder searched.
+TEST_F(PluginList, OnlyTheLibrariesADefinitionListsAreLoaded) {
+    Place(TW_TEST_LOADMARK, 0, "Aplanted");
+    Place(kRecorder, 0, "Wizard");
+    Place(TW_TEST_LOADMARK, 1, "Outside");
+    ASSERT_TRUE(list.LoadPackagePlugins(Load(
+        "<plugin id='Wizard' libraries='..\\1\\Outside.dll;C:\\Pkg\\plugins\\1\\Outside.dll;Wizard.dll'/>")));
+    EXPECT_EQ(list[0].LibraryFile, "C:\\Pkg\\plugins\\0\\Wizard.dll");
+    EXPECT_FALSE(fs::exists(machine.HostPath("Pkg/plugins/0/Aplanted.dll.loaded")));
+    EXPECT_FALSE(fs::exists(machine.HostPath("Pkg/plugins/1/Outside.dll.loaded")));
+    list.UnloadAll();
+
+    ASSERT_TRUE(list.LoadPackagePlugins(Load("<plugin id='Wizard'/>")));
+    EXPECT_TRUE(fs::exists(machine.HostPath("Pkg/plugins/0/Aplanted.dll.loaded")));
+}
+#endif
+
 class Dispatching : public PluginList {
 protected:
     void LoadThree(const std::string& events = "") {

@@ -281,35 +281,56 @@ void AddWizardLanguages(xml::TXMLTag& languagesTag, const std::string& stringsFi
     }
 }
 
-// Whether the presetup files hold a library that the engine tries for plug-in definition `index`: a
-// "*.dll" file right in the folder "plugins\<index>\".
-bool HasPluginLibrary(const PackagePlan& plan, int index) {
+// The libraries that the engine may try for plug-in definition `index`: the "*.dll" files right in the
+// folder "plugins\<index>\" of the presetup files.
+std::vector<std::string> PluginLibraries(const PackagePlan& plan, int index) {
     const std::string folder = "plugins\\" + std::to_string(index) + "\\";
-    return std::any_of(plan.presetup.begin(), plan.presetup.end(), [&](const CabEntry& entry) {
-        if (!entry.name.starts_with(folder)) return false;
-        const std::string_view name = std::string_view(entry.name).substr(folder.size());
-        return name.find('\\') == std::string_view::npos && platform::MatchesMask(name, "*.dll");
-    });
+    std::vector<std::string> names;
+    for (const CabEntry& entry : plan.presetup) {
+        if (!entry.name.starts_with(folder)) continue;
+        const std::string name = entry.name.substr(folder.size());
+        if (name.find('\\') == std::string::npos && platform::MatchesMask(name, "*.dll"))
+            names.push_back(name);
+    }
+    return names;
 }
 
-// The engine loads each plug-in definition of a package (read from its packagedb) from a library of the
-// definition's folder, unless the definition names a debug library, and stops the setup with "Cannot load
-// plug-in" when none is there: such a package is refused here, naming what would provide the library.
-void CheckPluginLibraries(const xml::TXMLTag& packagedb, const PackagePlan& plan) {
-    project::TtwPackage package;
-    package.Assign(packagedb);
-    for (int i = 0; package.Plugins && i < package.Plugins->Count(); ++i) {
-        const project::TtwPlugin& plugin = (*package.Plugins)[i];
-        if (!plugin.DebugDll.empty() || HasPluginLibrary(plan, i)) continue;
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ";") + name;
+    return joined;
+}
+
+// The engine loads each plug-in definition of a package (read from its packagedb) from the libraries that
+// the definition lists, unless it names a debug library, and stops the setup with "Cannot load plug-in" when
+// none is there. Each definition gets the list of its folder's libraries, so that the engine tries those
+// files and no other that may lie in the folder; a definition without one is refused here, naming what would
+// provide the library.
+void ListPluginLibraries(xml::TXMLTag& packagedb, const PackagePlan& plan) {
+    xml::TXMLTag* plugins = ChildOf(packagedb, "plugins");
+    if (!plugins) return;
+    int index = 0;
+    for (const auto& child : plugins->Children) {
+        if (!IsElement(*child, "plugin")) continue;
+        const int i = index++;
+        if (!AttributeOf(*child, "debugdll").empty()) continue;
+        const std::vector<std::string> libraries = PluginLibraries(plan, i);
+        if (!libraries.empty()) {
+            std::erase_if(child->Attributes, [](const std::string& attribute) {
+                return SameText(xml::AttributeName(attribute), "libraries");
+            });
+            child->Attributes.push_back("libraries=" + JoinedNames(libraries));
+            continue;
+        }
+        const std::string id = AttributeOf(*child, "id");
         const std::string folder =
             (plan.main ? "" : "packages/" + plan.fileName + "/") + "plugins/" + std::to_string(i) + "/";
         std::string remedy = "put its library (*.dll) in " + folder + " of the project folder";
-        if (plan.main && SameText(plugin.ID, kWizardID))
-            remedy = "add it with --wizard console, or " + remedy;
-        throw std::runtime_error("plug-in \"" + plugin.ID + "\" (definition " + std::to_string(i) + " of " +
+        if (plan.main && SameText(id, kWizardID)) remedy = "add it with --wizard console, or " + remedy;
+        throw std::runtime_error("plug-in \"" + id + "\" (definition " + std::to_string(i) + " of " +
                                  (plan.main ? "the main package" : "package \"" + plan.fileName + "\"") +
-                                 ") has no library, so the setup would fail with \"Cannot load \"" +
-                                 plugin.ID + "\" plug-in.\": " + remedy);
+                                 ") has no library, so the setup would fail with \"Cannot load \"" + id +
+                                 "\" plug-in.\": " + remedy);
     }
 }
 
@@ -397,13 +418,16 @@ std::vector<PackagePlan> ReadProjectFolder(const PackOptions& options) {
             plan.presetup.push_back(MemoryEntry("maindb", package::EncipherDatabase(maindb)));
             plan.presetup.push_back(MemoryEntry("languages", languagesText));
         }
-        plan.presetup.push_back(MemoryEntry("packagedb", package::EncipherDatabase(packagedb.GetText())));
+        // The package database goes before the plug-in files, and lists them.
+        const std::size_t databaseAt = plan.presetup.size();
         AddPresetupFiles(folder, plan);
         if (plan.main && wizardIndex >= 0 &&
             FilesBelow(folder / "plugins" / std::to_string(wizardIndex)).empty())
             plan.presetup.push_back(FileEntry(
                 "plugins\\" + std::to_string(wizardIndex) + "\\consolewizard.dll", options.wizardLibrary));
-        CheckPluginLibraries(packagedb, plan);
+        ListPluginLibraries(packagedb, plan);
+        plan.presetup.insert(plan.presetup.begin() + std::ptrdiff_t(databaseAt),
+                             MemoryEntry("packagedb", package::EncipherDatabase(packagedb.GetText())));
         for (const CabEntry& entry : plan.presetup) plan.presetupSize += entry.size;
         for (const CabEntry& entry : plan.payload) plan.dataSize += entry.size;
     }

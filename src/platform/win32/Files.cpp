@@ -136,8 +136,28 @@ constexpr ACCESS_MASK kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_W
                                      FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
                                      WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 
+// The account this process runs as, when the process has administrator rights. A system that keeps no
+// access lists of its own (Wine) shows that account as the owner of what the process made, with full access.
+bool IsThisAdministrator(PSID sid) {
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    BOOL member = FALSE;
+    if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) ||
+        !::CheckTokenMembership(nullptr, administrators, &member) || !member)
+        return false;
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    alignas(TOKEN_USER) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    const bool same = ::GetTokenInformation(token, TokenUser, user, sizeof user, &length) &&
+                      ::EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+    ::CloseHandle(token);
+    return same;
+}
+
 bool IsTrustedSid(PSID sid) {
-    if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(sid, WinLocalSystemSid))
+    if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(sid, WinLocalSystemSid) ||
+        IsThisAdministrator(sid))
         return true;
     PSID installer = nullptr;
     if (!::ConvertStringSidToSidA(kTrustedInstaller, &installer)) return false;
