@@ -116,8 +116,11 @@ std::string HoldInstallLog() {
 bool HasEndRecord(std::string_view logText) {
     const std::string record = "[" + std::string(LogSection::EndOfLog) + "]\r\n" + std::string(kEndOfLogKey) +
                                "=" + std::string(kEndOfLogValue) + "\r\n";
-    const std::size_t at = logText.find(record);
-    return at != std::string_view::npos && (at == 0 || logText[at - 1] == '\n');
+    // The record counts only at the start of a line: a section name may end in the same text.
+    for (std::size_t at = logText.find(record); at != std::string_view::npos;
+         at = logText.find(record, at + 1))
+        if (at == 0 || logText[at - 1] == '\n') return true;
+    return false;
 }
 
 void WriteLogRecord(project::TtwContext context, std::string_view section, std::string_view record) {

@@ -6,6 +6,7 @@
 
 #include "install/Actions.h"
 #include "install/InstallFixture.h"
+#include "install/InstallLog.h"
 #include "platform/Files.h"
 #include "platform/Fonts.h"
 #include "platform/Registry.h"
@@ -455,6 +456,24 @@ TEST_F(InstallLogTest, TheDefaultLogFileLiesInTheInstallationFolder) {
     project::SetVariable(&database, "LogFile", "%InstallPath%\\setup.log");
     SetDefaultLogFileName(&database);
     EXPECT_EQ(InstallLog().LogFileName, "C:\\Program Files\\App\\setup.log");
+}
+
+// A log is whole only with its end record at the start of a line; a section name that ends in the same text
+// neither makes a log whole nor hides a real record after it.
+TEST(InstallLogEnd, TheEndRecordCountsOnlyAtTheStartOfALine) {
+    const std::string record = "[EndOfLog]\r\nComplete=1\r\n";
+    const struct {
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"[Strings]\r\nAppID=Demo\r\n\r\n" + record, true},
+        {record, true},
+        {"[Strings]\r\nAppID=Demo\r\n", false},
+        {record.substr(0, record.size() - 3), false},
+        {"[Strings" + record, false},
+        {"[Strings" + record + "\r\n" + record, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasEndRecord(c.text), c.whole) << c.text;
 }
 
 } // namespace
